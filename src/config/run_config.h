@@ -1,0 +1,48 @@
+// HARLOW.CFG read into the one RunConfig of the run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FidoAddress {
+  int16_t zone = 0;
+  int16_t net = 0;
+  int16_t node = 0;
+  int16_t point = 0;
+};
+
+struct AreaLink {
+  int16_t conference = 0;
+  int16_t highAscii = 0;       // 1: bytes above 127 pass unchanged into exports
+  int16_t viaFakeAddress = 0;  // 1: exchanged privately with the fake address
+  std::string directory;       // upper case, at most 79 characters
+};
+
+constexpr int maxAkas = 20;
+constexpr int maxLinks = 1000;
+constexpr size_t maxValueLength = 80;
+constexpr size_t maxDirectoryLength = 79;
+
+struct RunConfig {
+  std::string mainDirectory;
+  std::string addressText;
+  FidoAddress address;
+  std::string tagline;
+  std::string fakeAddressText;
+  FidoAddress fakeAddress;
+  std::vector<std::string> akaTexts;
+  FidoAddress akas[maxAkas];
+  int16_t akaCount = 0;
+  std::vector<AreaLink> links;
+  int16_t linkCount = 0;
+};
+
+extern RunConfig runConfig;
+
+// Reads HARLOW.CFG from the current directory into runConfig, or ends the
+// run through FatalErrorHook with the first fault found.
+void loadConfiguration();
+
+enum class AddressKind { Address, FakeAddress, Aka };
+FidoAddress parseFidoAddress(const std::string& text, AddressKind kind);

@@ -1,0 +1,50 @@
+// Shared, locked file access: every file of the program is opened here with
+// a sharing mode, and every transfer is covered by a byte-range lock of
+// exactly its bytes for its duration. Conflicts with other programs are
+// waited out, one pause per failed attempt; this layer reports nothing
+// itself, its callers decide what a failure means.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/system.h"
+
+using Stream = platform::File;
+using platform::ShareMode;
+
+// How long conflicts are waited out. The program keeps 60 attempts and a
+// pause of 1,000 ms after every failed one; tests shorten them.
+struct RetryPolicy {
+  int attempts = 60;
+  int pauseMilliseconds = 1000;
+};
+RetryPolicy& retryPolicy();
+
+// False until detectFileSharing finds the service; while false no lock is
+// ever taken or released.
+extern bool sharingActive;
+void detectFileSharing();
+
+// Composed paths live in 81-byte buffers: at most this many characters.
+constexpr size_t maxPathLength = 80;
+
+// directory + "\" (unless it already ends in one) + name; an empty directory
+// also gets the backslash. Copied as text, never used as a format.
+std::string buildDataPath(const std::string& directory, const std::string& name);
+
+// nullptr when every attempt failed or at once when the file or its
+// directory is missing; *missing (when given) tells the two apart.
+Stream* openShared(const std::string& path, const char* mode, ShareMode share, bool* missing = nullptr);
+void closeStream(Stream* stream);  // nullptr is ignored
+
+size_t lockedRead(void* buffer, size_t itemSize, size_t itemCount, Stream* stream);
+size_t lockedWrite(const void* buffer, size_t itemSize, size_t itemCount, Stream* stream);
+char* lockedReadLine(char* buffer, int capacity, Stream* stream);
+
+// Length of the file; the stream position is left where it was.
+int32_t fileLength(Stream* stream);
+
+// The exit routine that closes every file stream of the process.
+void closeAllFiles();

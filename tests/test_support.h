@@ -1,0 +1,85 @@
+// Shared helpers for the tests: a scratch directory that is the current
+// directory for the test's lifetime, a fatal hook that throws instead of
+// ending the process, short retries, and whole-file reads and writes.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "run/fatal_error.h"
+#include "sharedio/shared_io.h"
+
+namespace testing_support {
+
+struct FatalCaught : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] inline void throwingFatalHandler(const char* format, ...) {
+  char buffer[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  throw FatalCaught(buffer);
+}
+
+// While alive: fatal errors throw FatalCaught, retries are 3 attempts of 1 ms.
+class CatchFatal {
+ public:
+  CatchFatal() : savedHook_(FatalErrorHook), savedPolicy_(retryPolicy()) {
+    FatalErrorHook = throwingFatalHandler;
+    retryPolicy() = RetryPolicy{3, 1};
+  }
+  ~CatchFatal() {
+    FatalErrorHook = savedHook_;
+    retryPolicy() = savedPolicy_;
+  }
+
+ private:
+  FatalHandler savedHook_;
+  RetryPolicy savedPolicy_;
+};
+
+// A fresh directory under the system temp dir, made the current directory;
+// the old current directory comes back and the tree is removed at the end.
+class TempDir {
+ public:
+  TempDir() : previous_(std::filesystem::current_path()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "harlow-test-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = buffer.data();
+    std::filesystem::current_path(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
+
+inline std::string readWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeWholeFile(const std::filesystem::path& path, const std::string& bytes) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace testing_support
