@@ -1,8 +1,3 @@
 #include "run/program_run.h"
 
-#include "config/run_config.h"
-
-int runHarlow() {
-  loadConfiguration();
-  return 0;
-}
+int runHarlow() { return 0; }
