@@ -39,12 +39,14 @@ class File {
   // byte of it is locked through another open.
   virtual bool tryLock(int64_t offset, int64_t length) = 0;
   virtual void unlock(int64_t offset, int64_t length) = 0;
+  virtual bool truncate(int64_t length) = 0;
 };
 
 enum class OpenStatus {
   Opened,
   Missing,  // the file or a directory on its path does not exist
   Busy,     // sharing violation: another open's sharing mode forbids this one
+  Exists,   // "w+bx" only: the name is taken (in some letter case)
   Failed,   // anything else (access denied, too many files, ...)
 };
 

@@ -1,0 +1,164 @@
+#include "platform/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+namespace {
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), lowerAscii);
+  return text;
+}
+
+std::string uppered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), upperAscii);
+  return text;
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && lowered(a) == lowered(b);
+}
+
+bool existsAt(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string joined(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  if (directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+// The spelling of `name` that exists in `directory`, or "" when none does.
+std::string findComponent(const std::string& directory, const std::string& name, bool scan = true) {
+  for (const std::string& spelling : {name, lowered(name), uppered(name)}) {
+    if (existsAt(joined(directory.empty() ? "." : directory, spelling))) return spelling;
+  }
+  if (!scan) return "";
+  DIR* handle = opendir(directory.empty() ? "." : directory.c_str());
+  if (!handle) return "";
+  std::vector<std::string> matches;
+  while (dirent* entry = readdir(handle)) {
+    if (sameIgnoringCase(entry->d_name, name)) matches.emplace_back(entry->d_name);
+  }
+  closedir(handle);
+  if (matches.empty()) return "";
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+std::vector<std::string> splitComponents(const std::string& dosPath) {
+  std::vector<std::string> parts;
+  std::string current;
+  for (char c : dosPath) {
+    if (c == '\\' || c == '/') {
+      if (!current.empty()) parts.push_back(current);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) parts.push_back(current);
+  return parts;
+}
+
+// Directory prefixes already resolved, so that opening every stored message
+// of an echo directory does not search the directories above it each time.
+std::unordered_map<std::string, std::string>& resolvedDirectories() {
+  static std::unordered_map<std::string, std::string> cache;
+  return cache;
+}
+
+// Resolves the directory components of a path; false when one is missing.
+bool resolveDirectory(const std::string& dosPath, const std::vector<std::string>& parts, size_t count,
+                      std::string& hostDirectory) {
+  bool absolute = !dosPath.empty() && (dosPath[0] == '\\' || dosPath[0] == '/');
+  std::string key = (absolute ? "/" : "") ;
+  for (size_t i = 0; i < count; ++i) key += parts[i] + "/";
+  auto cached = resolvedDirectories().find(key);
+  if (cached != resolvedDirectories().end() && isDirectory(cached->second.empty() ? "." : cached->second)) {
+    hostDirectory = cached->second;
+    return true;
+  }
+  hostDirectory = absolute ? "/" : "";
+  for (size_t i = 0; i < count; ++i) {
+    std::string found = findComponent(hostDirectory, parts[i]);
+    if (found.empty()) return false;
+    hostDirectory = joined(hostDirectory, found);
+    if (!isDirectory(hostDirectory)) return false;
+  }
+  resolvedDirectories()[key] = hostDirectory;
+  return true;
+}
+
+}  // namespace
+
+HostPath resolveDosPath(const std::string& dosPath, bool scanForName) {
+  HostPath result;
+  std::vector<std::string> parts = splitComponents(dosPath);
+  if (parts.empty()) {
+    result.directoryMissing = true;
+    return result;
+  }
+  std::string directory;
+  if (!resolveDirectory(dosPath, parts, parts.size() - 1, directory)) {
+    result.directoryMissing = true;
+    return result;
+  }
+  const std::string& name = parts.back();
+  std::string found = findComponent(directory, name, scanForName);
+  result.exists = !found.empty();
+  result.path = joined(directory.empty() ? "." : directory, result.exists ? found : lowered(name));
+  return result;
+}
+
+HostPattern resolveDosPattern(const std::string& dosPattern) {
+  HostPattern result;
+  std::vector<std::string> parts = splitComponents(dosPattern);
+  if (parts.empty()) {
+    result.directoryMissing = true;
+    return result;
+  }
+  result.namePattern = parts.back();
+  if (!resolveDirectory(dosPattern, parts, parts.size() - 1, result.directory)) result.directoryMissing = true;
+  if (result.directory.empty()) result.directory = ".";
+  return result;
+}
+
+bool matchesWildcard(const std::string& pattern, const std::string& name) {
+  // Iterative glob with one backtrack point for "*".
+  size_t p = 0, n = 0, starP = std::string::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+void forgetResolvedDirectories() { resolvedDirectories().clear(); }
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// DOS path texts to host paths. The program keeps paths as DOS wrote them
+// ("C:\BBS\MWORK\MCONF.DAT", upper-cased by the record layer); Linux names
+// are case-sensitive and the FidoNet programs here write lower-case names.
+// So: backslash and slash both separate components, each component that
+// exists is found without regard to letter case (the exact spelling first,
+// then all lower case, then all upper case, and only then a scan of the
+// directory, whose first match in byte order wins), and a file that does
+// not exist is named in lower case, as DOS emulators on Linux create files.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+struct HostPath {
+  std::string path;            // host path; for a missing file, the lower-case name it would get
+  bool exists = false;         // the final component exists
+  bool directoryMissing = false;  // a directory on the way does not exist
+};
+
+// scanForName false: the final component is looked for only in its exact,
+// lower-case and upper-case spellings, never by reading the directory (an
+// exclusive create in a large echo directory must not scan it every time).
+HostPath resolveDosPath(const std::string& dosPath, bool scanForName = true);
+
+// The host directory and the file-name part of a pattern such as
+// "ECHO1\*.MSG"; directoryMissing when the directory does not exist.
+struct HostPattern {
+  std::string directory;
+  std::string namePattern;
+  bool directoryMissing = false;
+};
+HostPattern resolveDosPattern(const std::string& dosPattern);
+
+// DOS wildcard match ("*" and "?"), letter case ignored.
+bool matchesWildcard(const std::string& pattern, const std::string& name);
+
+// Forgets the directories resolved so far (tests that rename trees).
+void forgetResolvedDirectories();
+
+}  // namespace platform

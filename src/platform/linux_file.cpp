@@ -1,0 +1,128 @@
+#include "platform/linux_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+#include <vector>
+
+#include "platform/sharing_locks.h"
+
+namespace platform {
+namespace {
+
+std::set<LinuxFile*>& liveFiles() {
+  static std::set<LinuxFile*>* files = new std::set<LinuxFile*>;  // outlives static destruction
+  return *files;
+}
+
+constexpr char ctrlZ = 0x1A;
+
+}  // namespace
+
+LinuxFile::LinuxFile(int fd, bool textMode) : fd_(fd), textMode_(textMode) { liveFiles().insert(this); }
+
+LinuxFile::~LinuxFile() {
+  closeDescriptor();
+  liveFiles().erase(this);
+}
+
+void LinuxFile::closeDescriptor() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+bool LinuxFile::seek(int64_t offset, SeekFrom from) {
+  if (fd_ < 0) return false;
+  int64_t base = 0;
+  if (from == SeekFrom::Current) {
+    base = position_;
+  } else if (from == SeekFrom::End) {
+    struct stat info;
+    if (fstat(fd_, &info) != 0) return false;
+    base = info.st_size;
+  }
+  if (base + offset < 0) return false;
+  position_ = base + offset;
+  return true;
+}
+
+int64_t LinuxFile::tell() { return fd_ < 0 ? -1 : position_; }
+
+size_t LinuxFile::read(void* buffer, size_t itemSize, size_t itemCount) {
+  if (fd_ < 0 || itemSize == 0 || itemCount == 0) return 0;
+  size_t wanted = itemSize * itemCount;
+  size_t done = 0;
+  auto* bytes = static_cast<char*>(buffer);
+  while (done < wanted) {
+    ssize_t got = pread(fd_, bytes + done, wanted - done, position_ + static_cast<int64_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  position_ += static_cast<int64_t>(done);
+  return done / itemSize;
+}
+
+size_t LinuxFile::write(const void* buffer, size_t itemSize, size_t itemCount) {
+  if (fd_ < 0 || itemSize == 0 || itemCount == 0) return 0;
+  size_t wanted = itemSize * itemCount;
+  size_t done = 0;
+  auto* bytes = static_cast<const char*>(buffer);
+  while (done < wanted) {
+    ssize_t put = pwrite(fd_, bytes + done, wanted - done, position_ + static_cast<int64_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    done += static_cast<size_t>(put);
+  }
+  position_ += static_cast<int64_t>(done);
+  return done / itemSize;
+}
+
+char* LinuxFile::readLine(char* buffer, int capacity) {
+  if (fd_ < 0 || capacity < 1) return nullptr;
+  // Each output character takes at most two input bytes (CR LF), plus one
+  // byte of look-ahead after a CR.
+  std::vector<char> chunk(static_cast<size_t>(capacity) * 2 + 2);
+  ssize_t got;
+  do {
+    got = pread(fd_, chunk.data(), chunk.size(), position_);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return nullptr;
+  size_t available = static_cast<size_t>(got);
+  size_t in = 0;
+  int out = 0;
+  while (out < capacity - 1 && in < available) {
+    char c = chunk[in];
+    if (textMode_ && c == ctrlZ) break;  // Ctrl-Z ends a DOS text
+    if (textMode_ && c == '\r' && in + 1 < available && chunk[in + 1] == '\n') {
+      buffer[out++] = '\n';
+      in += 2;
+      break;
+    }
+    buffer[out++] = c;
+    ++in;
+    if (c == '\n') break;
+  }
+  if (out == 0) return nullptr;
+  buffer[out] = '\0';
+  position_ += static_cast<int64_t>(in);
+  return buffer;
+}
+
+bool LinuxFile::flush() { return fd_ >= 0; }  // nothing is held back in memory
+
+bool LinuxFile::tryLock(int64_t offset, int64_t length) { return fd_ >= 0 && lockRegion(fd_, offset, length); }
+
+void LinuxFile::unlock(int64_t offset, int64_t length) {
+  if (fd_ >= 0) unlockRegion(fd_, offset, length);
+}
+
+bool LinuxFile::truncate(int64_t length) { return fd_ >= 0 && ftruncate(fd_, length) == 0; }
+
+void closeAllLinuxFiles() {
+  for (LinuxFile* file : liveFiles()) file->closeDescriptor();
+}
+
+}  // namespace platform

@@ -1,0 +1,175 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/dos_path.h"
+#include "platform/linux_file.h"
+#include "platform/sharing_locks.h"
+#include "platform/system.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+OpenStatus statusFromErrno(int error) {
+  // ENOENT and ENOTDIR are "missing"; everything else is a failure that the
+  // caller may retry.
+  if (error == ENOENT || error == ENOTDIR) return OpenStatus::Missing;
+  if (error == EEXIST) return OpenStatus::Exists;
+  return OpenStatus::Failed;
+}
+
+// The value of a name's leading decimal digits, for directory order.
+unsigned long long leadingNumber(const std::string& name) {
+  unsigned long long value = 0;
+  for (char c : name) {
+    if (c < '0' || c > '9') break;
+    value = std::min<unsigned long long>(value * 10 + static_cast<unsigned>(c - '0'), 1ULL << 62);
+  }
+  return value;
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string findProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return isExecutableFile(name) ? name : "";
+  if (isExecutableFile("./" + name)) return "./" + name;
+  const char* path = getenv("PATH");
+  std::string directories = path ? path : "";
+  size_t start = 0;
+  while (start <= directories.size()) {
+    size_t end = directories.find(':', start);
+    if (end == std::string::npos) end = directories.size();
+    std::string directory = directories.substr(start, end - start);
+    if (!directory.empty() && isExecutableFile(directory + "/" + name)) return directory + "/" + name;
+    start = end + 1;
+  }
+  return "";
+}
+
+class LinuxSystem : public System {
+ public:
+  OpenResult open(const std::string& dosPath, const std::string& mode, ShareMode share) override {
+    OpenResult result;
+    bool create = !mode.empty() && mode[0] == 'w';
+    bool exclusive = mode.find('x') != std::string::npos;
+    HostPath host = resolveDosPath(dosPath, !exclusive);
+    bool text = mode.find('t') != std::string::npos;
+    if (host.directoryMissing || (!create && !host.exists)) {
+      result.status = OpenStatus::Missing;
+      return result;
+    }
+    if (exclusive && host.exists) {
+      result.status = OpenStatus::Exists;
+      return result;
+    }
+    int flags = O_RDWR | O_CLOEXEC;
+    if (create) flags |= O_CREAT;
+    if (exclusive) flags |= O_EXCL;
+    int fd = ::open(host.path.c_str(), flags, 0666);
+    if (fd < 0) {
+      result.status = statusFromErrno(errno);
+      return result;
+    }
+    if (useSharing() && !markSharing(fd, share)) {
+      ::close(fd);
+      result.status = OpenStatus::Busy;
+      return result;
+    }
+    // "w" empties the file, but only once the sharing check has let us in:
+    // truncating before it would wipe a file another program holds.
+    if (create && !exclusive && ftruncate(fd, 0) != 0) {
+      ::close(fd);
+      result.status = OpenStatus::Failed;
+      return result;
+    }
+    result.status = OpenStatus::Opened;
+    result.file = std::make_unique<LinuxFile>(fd, text);
+    return result;
+  }
+
+  std::vector<std::string> findFiles(const std::string& dosPattern) override {
+    std::vector<std::string> names;
+    HostPattern pattern = resolveDosPattern(dosPattern);
+    if (pattern.directoryMissing) return names;
+    DIR* handle = opendir(pattern.directory.c_str());
+    if (!handle) return names;
+    while (dirent* entry = readdir(handle)) {
+      std::string name = entry->d_name;
+      if (name == "." || name == ".." || !matchesWildcard(pattern.namePattern, name)) continue;
+      bool regular = entry->d_type == DT_REG;
+      if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+        struct stat info;
+        regular = stat((pattern.directory + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+      }
+      if (regular) names.push_back(name);
+    }
+    closedir(handle);
+    // readdir order is arbitrary on Linux; ascending file number is stable and
+    // chronological where the files were numbered in sequence.
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+      unsigned long long na = leadingNumber(a), nb = leadingNumber(b);
+      return na != nb ? na < nb : a < b;
+    });
+    return names;
+  }
+
+  void pause(int milliseconds) override {
+    if (milliseconds <= 0) return;
+    timespec delay{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
+    }
+  }
+
+  int runProgram(const std::string& name) override {
+    std::string path = findProgram(name);
+    if (path.empty()) return -1;
+    std::string argumentZero = name;
+    char* argv[] = {argumentZero.data(), nullptr};
+    pid_t child;
+    if (posix_spawn(&child, path.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+      if (errno != EINTR) return -1;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + WTERMSIG(status);  // killed: a failure, as a shell reports it
+  }
+
+  bool sharingAvailable() override { return useSharing(); }
+
+  void closeEveryFile() override { closeAllLinuxFiles(); }
+
+ private:
+  bool useSharing() {
+    static const bool supported = ofdLocksSupported();
+    return supported;
+  }
+};
+
+System* installed = nullptr;
+
+}  // namespace
+
+System& linuxSystem() {
+  static LinuxSystem* system = new LinuxSystem;  // used by exit routines: never destroyed
+  return *system;
+}
+
+System& os() { return installed ? *installed : linuxSystem(); }
+
+void installSystem(System* system) { installed = system; }
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+#include "sharedio/shared_io.h"
+
+#include <cstdint>
+
+bool sharingActive = false;
+
+RetryPolicy& retryPolicy() {
+  static RetryPolicy policy;
+  return policy;
+}
+
+void detectFileSharing() { sharingActive = platform::os().sharingAvailable(); }
+
+std::string buildDataPath(const std::string& directory, const std::string& name) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path + name;
+}
+
+Stream* openShared(const std::string& path, const char* mode, ShareMode share, platform::OpenStatus* status) {
+  platform::OpenStatus last = platform::OpenStatus::Failed;
+  for (int attempt = 0; attempt < retryPolicy().attempts; ++attempt) {
+    platform::OpenResult result = platform::os().open(path, mode, share);
+    last = result.status;
+    if (result.status == platform::OpenStatus::Opened) {
+      if (status) *status = last;
+      return result.file.release();
+    }
+    if (result.status == platform::OpenStatus::Missing || result.status == platform::OpenStatus::Exists) break;
+    platform::os().pause(retryPolicy().pauseMilliseconds);
+  }
+  if (status) *status = last;
+  return nullptr;
+}
+
+Stream* openShared(const std::string& path, const char* mode, ShareMode share, bool* missing) {
+  platform::OpenStatus status;
+  Stream* stream = openShared(path, mode, share, &status);
+  if (missing) *missing = !stream && status == platform::OpenStatus::Missing;
+  return stream;
+}
+
+void closeStream(Stream* stream) { delete stream; }
+
+namespace {
+
+// Takes the lock of [offset, offset + length) within the retry policy; true
+// when held (or when no lock is needed).
+bool lockWithRetries(Stream* stream, int64_t offset, int64_t length) {
+  if (!sharingActive || length == 0) return true;
+  for (int attempt = 0; attempt < retryPolicy().attempts; ++attempt) {
+    if (stream->tryLock(offset, length)) return true;
+    platform::os().pause(retryPolicy().pauseMilliseconds);
+  }
+  return false;
+}
+
+void unlockIfLocked(Stream* stream, int64_t offset, int64_t length) {
+  if (sharingActive && length != 0) stream->unlock(offset, length);
+}
+
+// The lock length is the unsigned 32-bit product, as the transfer sizes are.
+int64_t regionLength(size_t itemSize, size_t itemCount) {
+  return static_cast<uint32_t>(static_cast<uint32_t>(itemSize) * static_cast<uint32_t>(itemCount));
+}
+
+}  // namespace
+
+size_t lockedRead(void* buffer, size_t itemSize, size_t itemCount, Stream* stream) {
+  int64_t position = stream->tell();
+  int64_t length = regionLength(itemSize, itemCount);
+  if (!lockWithRetries(stream, position, length)) return 0;
+  size_t items = stream->read(buffer, itemSize, itemCount);
+  unlockIfLocked(stream, position, length);
+  return items;
+}
+
+size_t lockedWrite(const void* buffer, size_t itemSize, size_t itemCount, Stream* stream) {
+  int64_t position = stream->tell();
+  int64_t length = regionLength(itemSize, itemCount);
+  if (!lockWithRetries(stream, position, length)) return 0;
+  size_t items = stream->write(buffer, itemSize, itemCount);
+  unlockIfLocked(stream, position, length);
+  return items;
+}
+
+char* lockedReadLine(char* buffer, int capacity, Stream* stream) {
+  int64_t length = fileLength(stream);
+  if (!lockWithRetries(stream, 0, length)) return nullptr;
+  char* line = stream->readLine(buffer, capacity);
+  unlockIfLocked(stream, 0, length);
+  return line;
+}
+
+int32_t fileLength(Stream* stream) {
+  int64_t position = stream->tell();
+  stream->seek(0, platform::SeekFrom::End);
+  int64_t length = stream->tell();
+  stream->seek(position, platform::SeekFrom::Start);
+  return static_cast<int32_t>(length);
+}
+
+void closeAllFiles() { platform::os().closeEveryFile(); }

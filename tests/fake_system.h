@@ -1,0 +1,45 @@
+// An in-memory System for tests of the layers above the OS boundary: files
+// are byte strings, and a test can make opens or locks fail for a number of
+// attempts. It records what was asked of it.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+
+namespace testing_support {
+
+class FakeSystem : public platform::System {
+ public:
+  struct FakeFileData {
+    std::string bytes;
+  };
+
+  std::map<std::string, std::shared_ptr<FakeFileData>> files;
+  int busyOpens = 0;      // the next this many opens report a sharing violation
+  int failedLocks = 0;    // the next this many lock attempts fail
+  int pauses = 0;
+  int lockCalls = 0;
+  int unlockCalls = 0;
+  std::vector<std::string> opened;  // "path mode"
+
+  platform::OpenResult open(const std::string& path, const std::string& mode, platform::ShareMode share) override;
+  std::vector<std::string> findFiles(const std::string&) override { return {}; }
+  void pause(int) override { ++pauses; }
+  int runProgram(const std::string&) override { return -1; }
+  bool sharingAvailable() override { return true; }
+  void closeEveryFile() override {}
+};
+
+// Installs a FakeSystem for the lifetime of the object.
+class UseFakeSystem {
+ public:
+  UseFakeSystem() { platform::installSystem(&fake); }
+  ~UseFakeSystem() { platform::installSystem(nullptr); }
+  FakeSystem fake;
+};
+
+}  // namespace testing_support
