@@ -7,6 +7,7 @@
 #include "bbsdata/system_file.h"
 #include "bbsdata/user_files.h"
 #include "bbsdata/velmor_files.h"
+#include "bbsdata/velmor_paths.h"
 #include "config/high_pointer_file.h"
 #include "config/run_config.h"
 #include "display/progress_screen.h"
