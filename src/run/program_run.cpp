@@ -1,3 +1,8 @@
 #include "run/program_run.h"
 
-int runHarlow() { return 0; }
+#include "config/run_config.h"
+
+int runHarlow() {
+  loadConfiguration();
+  return 0;
+}
