@@ -11,17 +11,17 @@ namespace {
 using namespace std::string_literals;
 
 // "06 00 'AB' 00" -> bytes: hex pairs, and quoted text taken as it is.
-std::string bytesOf(std::string_view spec) {
+std::string bytesOf(std::string_view layout) {
   std::string out;
-  for (size_t i = 0; i < spec.size();) {
-    if (std::isspace(static_cast<unsigned char>(spec[i]))) {
+  for (size_t i = 0; i < layout.size();) {
+    if (std::isspace(static_cast<unsigned char>(layout[i]))) {
       ++i;
-    } else if (spec[i] == '\'') {
-      size_t end = spec.find('\'', i + 1);
-      out.append(spec.substr(i + 1, end - i - 1));
+    } else if (layout[i] == '\'') {
+      size_t end = layout.find('\'', i + 1);
+      out.append(layout.substr(i + 1, end - i - 1));
       i = end + 1;
     } else {
-      out.push_back(static_cast<char>(std::stoi(std::string(spec.substr(i, 2)), nullptr, 16)));
+      out.push_back(static_cast<char>(std::stoi(std::string(layout.substr(i, 2)), nullptr, 16)));
       i += 2;
     }
   }
