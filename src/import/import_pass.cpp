@@ -18,7 +18,7 @@
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/message_buffers.h"
 #include "fidomsg/stored_message.h"
-#include "import/netmail_address.h"
+#include "import/header_conversion.h"
 #include "import/post_message.h"
 #include "import/text_parts.h"
 #include "platform/system.h"
@@ -28,24 +28,6 @@ namespace {
 
 constexpr size_t storedHeaderSize = 190;
 constexpr int32_t maxImportedText = 63999;
-constexpr size_t keptNameLength = 31;
-constexpr size_t keptSubjectLength = 41;
-
-// A header text field cut at `keep` characters, trimmed and in proper case.
-std::string cleanedField(const uint8_t* field, size_t width, size_t keep) {
-  char text[128] = {};
-  size_t length = 0;
-  while (length < keep && length < width && field[length] != 0) ++length;
-  std::memcpy(text, field, length);
-  trimSpaces(text);
-  properCase(text);
-  return text;
-}
-
-bool writtenByMailProgram(const std::string& fromName) {
-  return strncasecmp(fromName.c_str(), "Tosscan", 7) == 0 || strncasecmp(fromName.c_str(), "ConfMail", 8) == 0 ||
-         strncasecmp(fromName.c_str(), "ARCmail", 7) == 0;
-}
 
 // The name a found file is opened under: rebuilt from its number, except that
 // a found name differing only in letter case is opened as found.
@@ -76,52 +58,6 @@ bool readStoredMessage(const std::string& path) {
   return true;
 }
 
-// Converts the stored header into headerFile.record; false when the message
-// does not belong in the conference.
-bool convertHeader(const AreaLink& link, bool netmail, bool network) {
-  StoredMsgHeader& stored = msgBuffer->header;
-  MessageHeaderRecord& record = headerFile.record;
-  clearHeader();
-
-  std::string from = cleanedField(stored.fromUserNameField(), StoredMsgHeader::nameWidth, keptNameLength);
-  if (writtenByMailProgram(from)) return false;
-  record.setFromName(from);
-  record.setToName(cleanedField(stored.toUserNameField(), StoredMsgHeader::nameWidth, keptNameLength));
-  record.setSubjectText(cleanedField(stored.subjectField(), StoredMsgHeader::subjectWidth, keptSubjectLength));
-  char dateText[15];
-  dateTextFromDateTime(stored.dateTimeField(), dateText);
-  record.setDateText(dateText);
-
-  record.setStatusBit(MessageHeaderRecord::networkBit, network);
-  record.setStatusBit(1, 0);
-  record.setStatusBit(5, 0);
-
-  if (netmail) {
-    NetmailAddresses a;
-    if (!netmailAddresses(stored.origNet(), stored.origNode(), stored.destNet(), stored.destNode(), bodyBuffer->text,
-                          runConfig, a))
-      return false;
-    record.setFromZone(a.fromZone);
-    record.setFromNet(a.fromNet);
-    record.setFromNode(a.fromNode);
-    record.setFromPoint(a.fromPoint);
-    record.setToZone(a.toZone);
-    record.setToNet(a.toNet);
-    record.setToNode(a.toNode);
-    record.setToPoint(a.toPoint);
-  }
-
-  uint16_t attribute = static_cast<uint16_t>(stored.attribute());
-  if (link.viaFakeAddress) {
-    if (stored.origNet() != runConfig.fakeAddress.net || stored.origNode() != runConfig.fakeAddress.node) return false;
-    attribute |= attributePrivate;
-  }
-  record.setStatusBit(MessageHeaderRecord::privateBit, (attribute & attributePrivate) || netmail);
-  record.setStatusBit(MessageHeaderRecord::noExportBit, 0);
-  record.setAuxText("");
-  return true;
-}
-
 void importStoredMessage(ImportPosting& posting, const AreaLink& link, const std::string& foundName) {
   if (!readStoredMessage(storedMessagePath(link.directory, foundName))) return;
   // The untouched text, for the INTL, TOPT and FMPT kludges.
@@ -135,7 +71,10 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const std
 
   readConferenceRecord(link.conference);
   const ConferenceRecord& conference = conferenceFile.record;
-  if (!convertHeader(link, conference.netmailFlag() != 0, conference.networkFlag() != 0)) return;
+  clearHeader();
+  if (!convertStoredHeader(msgBuffer->header, bodyBuffer->text, link, conference.netmailFlag() != 0,
+                           conference.networkFlag() != 0, runConfig, headerFile.record))
+    return;
   convertTextToParts(msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text,
                      [&posting] { postImportedMessage(posting); });
 }
