@@ -19,8 +19,10 @@ struct AreaLink {
   std::string directory;       // upper case, at most 79 characters
 };
 
+// Capacities of the tables and fields. A file that exceeds any of them is
+// refused with a fatal message naming the limit: nothing is dropped or cut.
 constexpr int maxAkas = 20;
-constexpr int maxLinks = 1000;
+constexpr int maxLinks = 1000;  // Velmor setups need a few hundred at most
 constexpr size_t maxValueLength = 80;
 constexpr size_t maxDirectoryLength = 79;
 
@@ -40,9 +42,11 @@ struct RunConfig {
 
 extern RunConfig runConfig;
 
-// Reads HARLOW.CFG from the current directory into runConfig, or ends the
-// run through FatalErrorHook with the first fault found.
+// Reads HARLOW.CFG from the current directory into runConfig (which it
+// clears first), or ends the run through FatalErrorHook with the first fault
+// found.
 void loadConfiguration();
 
+// The kind only picks the wording of the two fatal messages (no ":", no "/").
 enum class AddressKind { Address, FakeAddress, Aka };
 FidoAddress parseFidoAddress(const std::string& text, AddressKind kind);

@@ -1,0 +1,124 @@
+#include "config/high_pointer_file.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+using testing_support::CatchFatal;
+using testing_support::FatalCaught;
+using testing_support::readWholeFile;
+using testing_support::TempDir;
+using testing_support::writeWholeFile;
+
+class HighPointerFile : public ::testing::Test {
+ protected:
+  void TearDown() override { closeHighPointerFile(); }
+
+  // The message of the fatal error that the call ends with, or "none".
+  template <typename Call>
+  static std::string fatalText(Call call) {
+    try {
+      call();
+    } catch (const FatalCaught& caught) {
+      return caught.what();
+    }
+    return "none";
+  }
+
+  std::filesystem::path file() const { return dir.path() / "HARLOW.HGH"; }
+
+  TempDir dir;
+  CatchFatal fatal;
+};
+
+TEST_F(HighPointerFile, ReadsLittleEndianSignedRecords) {
+  writeWholeFile(file(), std::string("\x00\x00\x00\x80"    // conference 1
+                                     "\x78\x56\x34\x12"    // conference 2
+                                     "\xff\xff\xff\x7f"    // conference 3
+                                     "\xeb\x32\xa4\xf8",   // conference 4
+                                     16));
+  openHighPointerFile("");
+  const struct {
+    int16_t conference;
+    int32_t expected;
+  } cases[] = {{1, INT32_MIN}, {2, 0x12345678}, {3, INT32_MAX}, {4, -123456789}};
+  for (const auto& c : cases) {
+    readHighPointer(c.conference);
+    EXPECT_EQ(highPointer, c.expected) << "conference " << c.conference;
+  }
+}
+
+TEST_F(HighPointerFile, WritesOnlyTheFourBytesOfItsConference) {
+  writeWholeFile(file(), std::string(48, '\xee'));
+  openHighPointerFile("");
+  highPointer = -123456789;
+  EXPECT_EQ(writeHighPointer(12), 1u);
+  highPointer = 0x01020304;
+  EXPECT_EQ(writeHighPointer(1), 1u);
+  flushHighPointerFile();
+
+  std::string expected(48, '\xee');
+  expected.replace(0, 4, "\x04\x03\x02\x01");
+  expected.replace(44, 4, "\xeb\x32\xa4\xf8");  // conference 12: bytes 44-47
+  EXPECT_EQ(readWholeFile(file()), expected);
+  EXPECT_EQ(countHighPointers(), 12);
+}
+
+TEST_F(HighPointerFile, ShortFileCountsWholeRecordsAndFailsBeyondThem) {
+  writeWholeFile(file(), std::string("\x05\x00\x00\x00\x07\x00\x00\x00\x09\x00", 10));
+  openHighPointerFile("");
+  EXPECT_EQ(countHighPointers(), 2);
+  readHighPointer(2);
+  EXPECT_EQ(highPointer, 7);
+  EXPECT_EQ(fatalText([] { readHighPointer(3); }), "Disk read error: High message pointer file!");
+}
+
+TEST_F(HighPointerFile, RecordBeforeTheFileIsADiskError) {
+  writeWholeFile(file(), std::string(8, '\0'));
+  openHighPointerFile("");
+  EXPECT_EQ(fatalText([] { readHighPointer(0); }), "Disk read error: High message pointer file!");
+  EXPECT_EQ(fatalText([] { writeHighPointer(0); }), "Disk write error: High message pointer file!");
+  EXPECT_EQ(readWholeFile(file()), std::string(8, '\0'));
+}
+
+TEST_F(HighPointerFile, MissingFileIsCreatedEmptyAndAnExistingOneKept) {
+  openHighPointerFile("");
+  EXPECT_EQ(countHighPointers(), 0);
+  closeHighPointerFile();
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    ++files;
+    EXPECT_EQ(std::filesystem::file_size(entry.path()), 0u);
+  }
+  EXPECT_EQ(files, 1);
+
+  std::filesystem::remove_all(dir.path() / "harlow.hgh");
+  std::filesystem::remove_all(file());
+  writeWholeFile(file(), std::string("\x01\x02\x03\x04", 4));
+  openHighPointerFile("");
+  EXPECT_EQ(countHighPointers(), 1);
+  closeHighPointerFile();
+  EXPECT_EQ(readWholeFile(file()), std::string("\x01\x02\x03\x04", 4));
+}
+
+TEST_F(HighPointerFile, DirectoryPrefixGetsABackslash) {
+  std::filesystem::create_directory(dir.path() / "sub");
+  writeWholeFile(dir.path() / "sub" / "HARLOW.HGH", std::string(12, '\0'));
+  openHighPointerFile("sub");
+  EXPECT_EQ(countHighPointers(), 3);
+}
+
+// A file that exists but cannot be opened is never recreated in its place.
+TEST_F(HighPointerFile, UnopenableFileEndsTheRun) {
+  std::filesystem::create_directory(file());
+  EXPECT_EQ(fatalText([] { openHighPointerFile(""); }), "Unable to open: HARLOW.HGH");
+  EXPECT_TRUE(std::filesystem::is_directory(file()));
+}
+
+}  // namespace

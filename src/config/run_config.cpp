@@ -1,0 +1,164 @@
+#include "config/run_config.h"
+
+#include <cstring>
+
+#include "config/text_routines.h"
+#include "run/fatal_error.h"
+#include "sharedio/shared_io.h"
+
+RunConfig runConfig;
+
+namespace {
+
+// The line reader hands out at most 127 characters a time; the rest of a
+// longer line comes back as a line of its own.
+constexpr int lineBufferSize = 128;
+
+enum class Key { Velmor, Address, FakeAddress, Aka, Tagline, Conf, HConf, IConf };
+
+struct KeyName {
+  const char* name;
+  Key key;
+};
+
+// Tried in this order; the first that matches decides.
+constexpr KeyName keyNames[] = {
+    {"VELMOR", Key::Velmor}, {"ADDRESS", Key::Address}, {"FAKEADDRESS", Key::FakeAddress},
+    {"AKA", Key::Aka},       {"TAGLINE", Key::Tagline}, {"CONF", Key::Conf},
+    {"HCONF", Key::HConf},   {"ICONF", Key::IConf},
+};
+
+// Where the value starts when the upper-case line begins with the key in one
+// of its two forms, "KEY=" or "KEY =" (exactly one blank); 0 otherwise.
+size_t valueOffset(const char* upper, const char* name) {
+  size_t length = std::strlen(name);
+  if (std::strncmp(upper, name, length) != 0) return 0;
+  if (upper[length] == '=') return length + 1;
+  if (upper[length] == ' ' && upper[length + 1] == '=') return length + 2;
+  return 0;
+}
+
+class StreamCloser {
+ public:
+  explicit StreamCloser(Stream* stream) : stream_(stream) {}
+  ~StreamCloser() { closeStream(stream_); }
+  StreamCloser(const StreamCloser&) = delete;
+  StreamCloser& operator=(const StreamCloser&) = delete;
+
+ private:
+  Stream* stream_;
+};
+
+// Conference number, comma, echo directory; lines without a comma or without
+// a directory are passed over.
+void addLink(const char* value, Key key) {
+  AreaLink link;
+  link.conference = parseDecimal(value);
+  const char* comma = std::strchr(value, ',');
+  if (comma == nullptr) return;
+  char directory[lineBufferSize];
+  std::strcpy(directory, comma + 1);
+  trimSpaces(directory);
+  if (directory[0] == '\0') return;
+  // A cut directory would name some other directory, so a long one is
+  // refused rather than shortened.
+  if (std::strlen(directory) > maxDirectoryLength)
+    fatalError("Echo directory too long in HARLOW.CFG (at most %zu characters): conference %d", maxDirectoryLength,
+               link.conference);
+  // The table holds maxLinks links, far beyond any Velmor setup; silently
+  // dropping a link would leave a conference unexchanged, so the run stops.
+  if (runConfig.linkCount >= maxLinks) fatalError("Too many conference links in HARLOW.CFG (at most %d)!", maxLinks);
+  link.directory = directory;
+  link.highAscii = key == Key::Conf ? 0 : 1;
+  link.viaFakeAddress = key == Key::IConf ? 1 : 0;
+  runConfig.links.push_back(link);
+  ++runConfig.linkCount;
+}
+
+void takeLine(const char* line, const char* upper) {
+  for (const KeyName& candidate : keyNames) {
+    size_t offset = valueOffset(upper, candidate.name);
+    if (offset == 0) continue;
+    const char* value = line + offset;
+    switch (candidate.key) {
+      case Key::Velmor: runConfig.mainDirectory = value; break;
+      case Key::Address: runConfig.addressText = value; break;
+      case Key::FakeAddress: runConfig.fakeAddressText = value; break;
+      case Key::Tagline: runConfig.tagline = value; break;
+      case Key::Aka:
+        // Dropping an address would misroute netmail without a word, so an
+        // AKA line beyond the table ends the run.
+        if (runConfig.akaCount >= maxAkas) fatalError("Too many AKA lines in HARLOW.CFG (at most %d)!", maxAkas);
+        runConfig.akaTexts.emplace_back(value);
+        ++runConfig.akaCount;
+        break;
+      case Key::Conf:
+      case Key::HConf:
+      case Key::IConf: addLink(upper + offset, candidate.key); break;
+    }
+    return;
+  }
+}
+
+void trimField(std::string& text) {
+  size_t last = text.find_last_not_of(' ');
+  if (last == std::string::npos) {
+    text.clear();
+    return;
+  }
+  text.erase(last + 1);
+  text.erase(0, text.find_first_not_of(' '));
+}
+
+// Values are checked as they are finally kept (after the closing trim), so a
+// line that a later one replaces is never held against the file. A cut
+// value would be a different address or tagline, so it is refused.
+void checkLength(const std::string& value, const char* key) {
+  if (value.size() > maxValueLength)
+    fatalError("Value too long in HARLOW.CFG (at most %zu characters): %s", maxValueLength, key);
+}
+
+void readLines(Stream* stream) {
+  char line[lineBufferSize];
+  char upper[lineBufferSize];
+  while (lockedReadLine(line, lineBufferSize, stream) != nullptr) {
+    stripNewline(line);
+    trimSpaces(line);
+    std::strcpy(upper, line);
+    upperCase(upper);
+    takeLine(line, upper);
+  }
+}
+
+}  // namespace
+
+void loadConfiguration() {
+  // Starts from the empty configuration, so a second load (the tests load
+  // many) sees nothing of the first.
+  runConfig = RunConfig{};
+  {
+    Stream* stream = openShared("HARLOW.CFG", "r+t", ShareMode::DenyNone);
+    if (stream == nullptr) fatalError("Unable to find HARLOW.CFG");
+    StreamCloser closer(stream);  // also on the way out of a fatal error
+    readLines(stream);
+  }
+  trimField(runConfig.mainDirectory);
+  trimField(runConfig.addressText);
+  trimField(runConfig.tagline);
+
+  checkLength(runConfig.mainDirectory, "VELMOR");
+  checkLength(runConfig.addressText, "ADDRESS");
+  checkLength(runConfig.tagline, "TAGLINE");
+  checkLength(runConfig.fakeAddressText, "FAKEADDRESS");
+  for (const std::string& aka : runConfig.akaTexts) checkLength(aka, "AKA");
+
+  if (runConfig.mainDirectory.empty()) fatalError("Velmor main directory not specified!");
+  if (runConfig.addressText.empty()) fatalError("Address not specified!");
+  if (runConfig.tagline.empty()) fatalError("Tagline not specified!");
+
+  runConfig.address = parseFidoAddress(runConfig.addressText, AddressKind::Address);
+  if (!runConfig.fakeAddressText.empty())
+    runConfig.fakeAddress = parseFidoAddress(runConfig.fakeAddressText, AddressKind::FakeAddress);
+  for (size_t i = 0; i < runConfig.akaTexts.size(); ++i)
+    runConfig.akas[i] = parseFidoAddress(runConfig.akaTexts[i], AddressKind::Aka);
+}

@@ -1,0 +1,214 @@
+#include "config/run_config.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+using testing_support::CatchFatal;
+using testing_support::FatalCaught;
+using testing_support::TempDir;
+using testing_support::writeWholeFile;
+
+std::string show(const FidoAddress& a) {
+  return std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node) + "." +
+         std::to_string(a.point);
+}
+
+// The whole configuration on one line, so a table row states all of it.
+std::string show(const RunConfig& c) {
+  std::string text = "velmor=[" + c.mainDirectory + "] address=[" + c.addressText + "]=" + show(c.address) +
+                     " tagline=[" + c.tagline + "] fake=[" + c.fakeAddressText + "]=" + show(c.fakeAddress) + " akas=(";
+  for (size_t i = 0; i < c.akaTexts.size(); ++i)
+    text += (i ? " [" : "[") + c.akaTexts[i] + "]=" + (i < maxAkas ? show(c.akas[i]) : "?");
+  text += ") links=(";
+  for (size_t i = 0; i < c.links.size(); ++i) {
+    const AreaLink& l = c.links[i];
+    text += (i ? " " : "") + std::to_string(l.conference) + "/" + std::to_string(l.highAscii) + "/" +
+            std::to_string(l.viaFakeAddress) + "/" + l.directory;
+  }
+  return text + ")";
+}
+
+// "fatal: <message>" when the load ends the run, else the configuration.
+std::string loadFrom(const std::string& fileText, const char* fileName = "HARLOW.CFG") {
+  TempDir dir;
+  CatchFatal fatal;
+  writeWholeFile(dir.path() / fileName, fileText);
+  try {
+    loadConfiguration();
+  } catch (const FatalCaught& caught) {
+    return std::string("fatal: ") + caught.what();
+  }
+  EXPECT_EQ(runConfig.akaCount, static_cast<int16_t>(runConfig.akaTexts.size()));
+  EXPECT_EQ(runConfig.linkCount, static_cast<int16_t>(runConfig.links.size()));
+  return show(runConfig);
+}
+
+const std::string kBase = "VELMOR=c:\\bbs\nADDRESS=1:2/3\nTAGLINE=T\n";
+const std::string kBaseSeen = "velmor=[c:\\bbs] address=[1:2/3]=1:2/3.0 tagline=[T] fake=[]=0:0/0.0";
+
+std::string baseWith(const std::string& akas, const std::string& links) {
+  return kBaseSeen + " akas=(" + akas + ") links=(" + links + ")";
+}
+
+struct Case {
+  const char* name;
+  std::string file;
+  std::string expected;
+};
+
+void runCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) EXPECT_EQ(loadFrom(c.file), c.expected) << c.name;
+}
+
+TEST(LoadConfiguration, KeyLines) {
+  runCases({
+      {"lower case, a blank on each side of =", "velmor = c:\\bbs\nAddress =1:2/3\ntagline= T\n", baseWith("", "")},
+      {"two blanks before = is no key", "VELMOR=c:\\bbs\nADDRESS  = 1:2/3\nTAGLINE=T\n", "fatal: Address not specified!"},
+      {"colon for = is no key", "VELMOR=c:\\bbs\nADDRESS:1:2/3\nTAGLINE=T\n", "fatal: Address not specified!"},
+      {"blank inside the key", "VELMOR=c:\\bbs\nADD RESS=1:2/3\nTAGLINE=T\n", "fatal: Address not specified!"},
+      {"key after blanks", "VELMOR=c:\\bbs\n   ADDRESS=1:2/3\nTAGLINE=T\n", baseWith("", "")},
+      {"key after a tab", "VELMOR=c:\\bbs\nADDRESS=1:2/3\n\tTAGLINE=T\n", "fatal: Tagline not specified!"},
+      {"comments, blank and unknown lines", ";VELMOR=x\n\nNOISE=1\n# CONF=1,c:\\x\n" + kBase, baseWith("", "")},
+      {"last line wins", "VELMOR=d:\\old\nADDRESS=234\n" + kBase, baseWith("", "")},
+      {"no line end on the last line", "VELMOR=c:\\bbs\nADDRESS=1:2/3\nTAGLINE=T", baseWith("", "")},
+      {"CR LF line ends", "VELMOR=c:\\bbs\r\nADDRESS=1:2/3\r\nTAGLINE=T\r\nCONF=1,c:\\x\r\n", baseWith("", "1/0/0/C:\\X")},
+      {"Ctrl-Z ends the text", kBase + "CONF=1,c:\\x\r\n\x1a" + "CONF=2,c:\\y\r\n", baseWith("", "1/0/0/C:\\X")},
+      {"values keep case and inner blanks; ends trimmed at the close",
+       "VELMOR =  C:\\Velmor Bbs\\\nADDRESS=  2:345/6.7@fidonet\nTAGLINE =   The  Harbour BBS\n",
+       "velmor=[C:\\Velmor Bbs\\] address=[2:345/6.7@fidonet]=2:345/6.7 tagline=[The  Harbour BBS] fake=[]=0:0/0.0 "
+       "akas=() links=()"},
+      // The piece boundary falls right before the key: 127 characters, then
+      // the 73 of "TAGLINE=" and its value.
+      {"a line of 200 characters reads as two",
+       kBase + std::string(127, 'x') + "TAGLINE=" + std::string(65, 'y') + "\n",
+       "velmor=[c:\\bbs] address=[1:2/3]=1:2/3.0 tagline=[" + std::string(65, 'y') +
+           "] fake=[]=0:0/0.0 akas=() links=()"},
+  });
+}
+
+TEST(LoadConfiguration, RequiredValuesInOrder) {
+  runCases({
+      {"nothing at all", "", "fatal: Velmor main directory not specified!"},
+      {"main directory first", "ADDRESS=1:2/3\n", "fatal: Velmor main directory not specified!"},
+      {"blank value is missing", "VELMOR=   \nADDRESS=1:2/3\nTAGLINE=T\n", "fatal: Velmor main directory not specified!"},
+      {"address before tagline", "VELMOR=c:\\bbs\n", "fatal: Address not specified!"},
+      {"required values before address parsing", "VELMOR=c:\\bbs\nADDRESS=234\nCONF=1,c:\\x\n",
+       "fatal: Tagline not specified!"},
+  });
+}
+
+TEST(LoadConfiguration, Addresses) {
+  const std::string head = "VELMOR=c:\\bbs\nTAGLINE=T\n";
+  runCases({
+      {"zone:net/node", head + "ADDRESS=1:234/5\n",
+       "velmor=[c:\\bbs] address=[1:234/5]=1:234/5.0 tagline=[T] fake=[]=0:0/0.0 akas=() links=()"},
+      {"no net", head + "ADDRESS=234/5\n", "fatal: Net not specified in address: zone:net/node!"},
+      {"no node", head + "ADDRESS=1:234\n", "fatal: Node not specified in address: zone:net/node!"},
+      {"slash only before the colon", head + "ADDRESS=1/2:3\n", "fatal: Node not specified in address: zone:net/node!"},
+      {"empty zone, negative and wrapped parts", head + "ADDRESS=:-2/70000.x\n",
+       "velmor=[c:\\bbs] address=[:-2/70000.x]=0:-2/4464.0 tagline=[T] fake=[]=0:0/0.0 akas=() links=()"},
+      {"empty fake address is not parsed", kBase + "FAKEADDRESS=\n", baseWith("", "")},
+      {"fake address keeps its blank", kBase + "fakeaddress = 2:3/4.5\n",
+       "velmor=[c:\\bbs] address=[1:2/3]=1:2/3.0 tagline=[T] fake=[ 2:3/4.5]=2:3/4.5 akas=() links=()"},
+      {"fake address without net", kBase + "FAKEADDRESS=2\n", "fatal: Net not specified in fakeaddress: zone:net/node!"},
+      {"fake address without node", kBase + "FAKEADDRESS=2:3\n",
+       "fatal: Node not specified in fakeaddress: zone:net/node!"},
+      {"akas in file order", kBase + "AKA=2:3/4\naka = 5:6/7.8\n", baseWith("[2:3/4]=2:3/4.0 [ 5:6/7.8]=5:6/7.8", "")},
+      {"aka without net", kBase + "AKA=1:2/3\nAKA=5\n", "fatal: Net not specified in aka: zone:net/node!"},
+      {"aka without node", kBase + "AKA=1:2\n", "fatal: Node not specified in aka: zone:net/node!"},
+      {"an empty AKA line still counts", kBase + "AKA=\n", "fatal: Net not specified in aka: zone:net/node!"},
+      {"address parsed before fake address", "VELMOR=x\nADDRESS=1:2\nTAGLINE=T\nFAKEADDRESS=9\n",
+       "fatal: Node not specified in address: zone:net/node!"},
+      {"fake address parsed before akas", kBase + "AKA=9\nFAKEADDRESS=9\n",
+       "fatal: Net not specified in fakeaddress: zone:net/node!"},
+  });
+}
+
+TEST(LoadConfiguration, Links) {
+  runCases({
+      {"three kinds, directories upper-cased", kBase + "CONF=12,c:\\fido\\echo1\nhconf =7 , d:\\mail\nIConf=3,e:\\gate\n",
+       baseWith("", "12/0/0/C:\\FIDO\\ECHO1 7/1/0/D:\\MAIL 3/1/1/E:\\GATE")},
+      {"no comma, or nothing after it", kBase + "CONF=12\nCONF=12,   \n", baseWith("", "")},
+      {"no number gives conference 0", kBase + "CONF=abc,c:\\x\n", baseWith("", "0/0/0/C:\\X")},
+      {"the first comma splits", kBase + "CONF= 5 ,c:\\y,z\n", baseWith("", "5/0/0/C:\\Y,Z")},
+      {"only ASCII letters change case", kBase + "CONF=1,c:\\caf\xe9\n", baseWith("", "1/0/0/C:\\CAF\xe9")},
+      {"duplicates kept in file order", kBase + "CONF=2,c:\\b\nCONF=1,c:\\a\nCONF=2,c:\\c\n",
+       baseWith("", "2/0/0/C:\\B 1/0/0/C:\\A 2/0/0/C:\\C")},
+  });
+}
+
+std::string repeated(const std::string& line, int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += line + std::to_string(i) + ",c:\\e" + std::to_string(i) + "\n";
+  return text;
+}
+
+// The table capacities and field widths: a file beyond any of them is refused
+// by name, never cut short.
+TEST(LoadConfiguration, LimitsAreRefusedNotCut) {
+  {
+    TempDir dir;
+    CatchFatal fatal;
+    writeWholeFile(dir.path() / "HARLOW.CFG", kBase + repeated("CONF=", maxLinks));
+    loadConfiguration();
+    ASSERT_EQ(runConfig.linkCount, maxLinks);
+    EXPECT_EQ(runConfig.links.back().conference, maxLinks);
+    EXPECT_EQ(runConfig.links.back().directory, "C:\\E1000");
+  }
+  std::string akas;
+  for (int i = 1; i <= maxAkas; ++i) akas += "AKA=1:2/" + std::to_string(i) + "\n";
+  EXPECT_NE(loadFrom(kBase + akas).find("[1:2/20]=1:2/20.0)"), std::string::npos);
+
+  const std::string text80(80, 'v');
+  runCases({
+      {"a link beyond the table", kBase + repeated("CONF=", maxLinks + 1),
+       "fatal: Too many conference links in HARLOW.CFG (at most 1000)!"},
+      {"a 21st AKA line", kBase + akas + "AKA=1:2/99\n", "fatal: Too many AKA lines in HARLOW.CFG (at most 20)!"},
+      {"80 characters fit", "VELMOR=c:\\bbs\nADDRESS=1:2/3\nTAGLINE = " + text80 + "\n",
+       "velmor=[c:\\bbs] address=[1:2/3]=1:2/3.0 tagline=[" + text80 + "] fake=[]=0:0/0.0 akas=() links=()"},
+      {"81-character tagline", "VELMOR=c:\\bbs\nADDRESS=1:2/3\nTAGLINE=" + text80 + "w\n",
+       "fatal: Value too long in HARLOW.CFG (at most 80 characters): TAGLINE"},
+      {"81-character main directory", "VELMOR=c:\\" + std::string(78, 'd') + "\nADDRESS=1:2/3\nTAGLINE=T\n",
+       "fatal: Value too long in HARLOW.CFG (at most 80 characters): VELMOR"},
+      {"81-character address", "VELMOR=c:\\bbs\nADDRESS=1:2/3" + std::string(74, ' ') + "@x\nTAGLINE=T\n",
+       "fatal: Value too long in HARLOW.CFG (at most 80 characters): ADDRESS"},
+      {"81-character fake address", kBase + "FAKEADDRESS=1:2/3@" + std::string(75, 'f') + "\n",
+       "fatal: Value too long in HARLOW.CFG (at most 80 characters): FAKEADDRESS"},
+      {"81-character AKA", kBase + "AKA=1:2/3@" + std::string(75, 'a') + "\n",
+       "fatal: Value too long in HARLOW.CFG (at most 80 characters): AKA"},
+      {"a replaced long value is no fault", "TAGLINE=" + text80 + "w\n" + kBase, baseWith("", "")},
+      {"79-character directory fits", kBase + "CONF=4, c:\\" + std::string(76, 'd') + " \n",
+       baseWith("", "4/0/0/C:\\" + std::string(76, 'D'))},
+      {"80-character directory", kBase + "CONF=4,c:\\" + std::string(77, 'd') + "\n",
+       "fatal: Echo directory too long in HARLOW.CFG (at most 79 characters): conference 4"},
+  });
+}
+
+TEST(LoadConfiguration, FileThatCannotBeOpened) {
+  TempDir dir;
+  CatchFatal fatal;
+  auto fatalText = [] {
+    try {
+      loadConfiguration();
+    } catch (const FatalCaught& caught) {
+      return std::string(caught.what());
+    }
+    return std::string("loaded");
+  };
+  EXPECT_EQ(fatalText(), "Unable to find HARLOW.CFG");
+  // Present but not openable for update: given up after the retries.
+  std::filesystem::create_directory(dir.path() / "HARLOW.CFG");
+  EXPECT_EQ(fatalText(), "Unable to find HARLOW.CFG");
+}
+
+TEST(LoadConfiguration, FileNameLetterCaseIgnored) {
+  EXPECT_EQ(loadFrom(kBase, "harlow.cfg"), baseWith("", ""));
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "display/progress_screen.h"
+
+#include <cstdarg>
+
+namespace {
+
+constexpr uint8_t lightShade = 176;
+constexpr uint8_t whiteOnBlue = 31;
+constexpr uint8_t blackOnGrey = 112;
+constexpr uint16_t frameWithShadow = 129;
+constexpr uint16_t noFrame = 2;
+
+// Character 29 of the PC set is the left-right arrow between the two
+// systems.
+constexpr char title[] = "Harlow v11.0 - A Fido\x1dVelmor (R) Message Converter";
+constexpr char notice[] = "Velmor conferences <-> FidoNet echo directories";
+// "Exported" ends in window column 50 and "Imported" in column 60, above
+// the right-aligned counters of each list line.
+constexpr char heading[] = " Conference                               Exported  Imported";
+
+TextWindow* frameWindow = nullptr;
+TextWindow* listWindow = nullptr;
+TextWindow* resetNotice = nullptr;
+
+}  // namespace
+
+void drawProgressScreen() {
+  fillCells(1, 1, 25, 80, lightShade, whiteOnBlue);
+  fillCells(1, 1, 2, 80, ' ', blackOnGrey);
+  centreText(1, 40, title);
+  centreText(2, 40, notice);
+  frameWindow = openWindow(4, 6, 23, 75, whiteOnBlue, frameWithShadow);
+  windowPrintAt(frameWindow, 1, 1, heading);
+  // The separator joins the frame's sides; the frame keeps its colours.
+  fillCharacters(6, 7, 6, 74, 196);
+  putCharacter(6, 6, 195);
+  putCharacter(6, 75, 180);
+  listWindow = openWindow(7, 7, 22, 74, whiteOnBlue, noFrame);
+}
+
+int progressPrintf(const char* format, ...) {
+  if (listWindow == nullptr) return -1;
+  va_list args;
+  va_start(args, format);
+  int length = vwindowPrintf(listWindow, format, args);
+  va_end(args);
+  return length;
+}
+
+void openResetNotice() {
+  resetNotice = openWindow(11, 12, 14, 69, blackOnGrey, frameWithShadow);
+  centreText(12, 40, "Conference setup doesn't agree with HARLOW.HGH");
+  centreText(13, 40, "Calling Reset to update HARLOW.HGH");
+}
+
+void closeResetNotice() {
+  closeWindow(resetNotice);
+  resetNotice = nullptr;
+}
+
+void closeProgressScreen() {
+  closeWindow(listWindow);
+  listWindow = nullptr;
+  closeWindow(frameWindow);
+  frameWindow = nullptr;
+}
+
+void beforeChildProgram() { suspendTextScreen(); }
+
+void afterChildProgram() { resumeTextScreen(); }
+
+TextWindow* progressListWindow() { return listWindow; }

@@ -1,0 +1,23 @@
+// Runs a built program of this project (harlow, reset.exe, ...) in a given
+// directory the way cron would: no controlling terminal (a new session),
+// standard input from /dev/null, standard output captured.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace testing_support {
+
+struct ProcessResult {
+  int exitCode = -1;   // -1 when it did not exit normally
+  std::string output;  // standard output
+};
+
+// `program` is a file name in the build directory; `extraPath` is put in
+// front of PATH (for a reset.exe of the test's choice).
+ProcessResult runBuiltProgram(const std::string& program, const std::filesystem::path& directory,
+                              const std::string& extraPath = "");
+
+inline std::string builtProgram(const std::string& name) { return std::string(HARLOW_BUILD_DIR) + "/" + name; }
+
+}  // namespace testing_support
