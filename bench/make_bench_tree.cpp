@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
   } else {
     for (int i = 1; i <= count; ++i) writeFile(directory / "Echo" / (std::to_string(i + 1) + ".msg"), storedMessage(i));
   }
-  writeHarlowCfg(directory, {.velmor = tree.mainDirectory(), .links = {{"CONF", conference, "ECHO"}}});
+  // A relative main directory, so that a copy of the tree is a tree of its own.
+  writeHarlowCfg(directory, {.velmor = "BBS", .links = {{"CONF", conference, "ECHO"}}});
   writeHarlowHgh(directory, {0});
   return 0;
 }

@@ -43,13 +43,17 @@ std::string joined(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
-// The spelling of `name` that exists in `directory`, or "" when none does.
-std::string findComponent(const std::string& directory, const std::string& name, bool scan = true) {
-  for (const std::string& spelling : {name, lowered(name), uppered(name)}) {
-    if (existsAt(joined(directory.empty() ? "." : directory, spelling))) return spelling;
-  }
+// The spelling of `name` that `probe` finds in `directory` (the exact one,
+// then lower case, then upper case, each tried once), or "" when none does.
+std::string findComponent(const std::string& directory, const std::string& name, bool scan,
+                          const NameProbe& probe) {
+  std::string base = directory.empty() ? "." : directory;
+  std::string lower = lowered(name), upper = uppered(name);
+  if (probe(joined(base, name))) return name;
+  if (lower != name && probe(joined(base, lower))) return lower;
+  if (upper != name && upper != lower && probe(joined(base, upper))) return upper;
   if (!scan) return "";
-  DIR* handle = opendir(directory.empty() ? "." : directory.c_str());
+  DIR* handle = opendir(base.c_str());
   if (!handle) return "";
   std::vector<std::string> matches;
   while (dirent* entry = readdir(handle)) {
@@ -57,7 +61,8 @@ std::string findComponent(const std::string& directory, const std::string& name,
   }
   closedir(handle);
   if (matches.empty()) return "";
-  return *std::min_element(matches.begin(), matches.end());
+  std::string found = *std::min_element(matches.begin(), matches.end());
+  return probe(joined(base, found)) ? found : "";
 }
 
 std::vector<std::string> splitComponents(const std::string& dosPath) {
@@ -82,20 +87,36 @@ std::unordered_map<std::string, std::string>& resolvedDirectories() {
   return cache;
 }
 
-// Resolves the directory components of a path; false when one is missing.
-bool resolveDirectory(const std::string& dosPath, const std::vector<std::string>& parts, size_t count,
-                      std::string& hostDirectory) {
+std::string directoryKey(const std::string& dosPath, const std::vector<std::string>& parts, size_t count) {
   bool absolute = !dosPath.empty() && (dosPath[0] == '\\' || dosPath[0] == '/');
-  std::string key = (absolute ? "/" : "") ;
+  std::string key = absolute ? "/" : "";
   for (size_t i = 0; i < count; ++i) key += parts[i] + "/";
+  return key;
+}
+
+enum class Cached { Use, Check };
+
+// Resolves the directory components of a path; false when one is missing.
+// With Cached::Use a directory resolved before is taken as it is, without a
+// look at the disk: every open of a stored message goes through here, and a
+// directory that has gone since shows itself when the name is not found in
+// it (see resolveDosPath). `fromCache` tells which it was.
+bool resolveDirectory(const std::string& dosPath, const std::vector<std::string>& parts, size_t count,
+                      std::string& hostDirectory, Cached cachedUse, bool* fromCache = nullptr) {
+  if (fromCache) *fromCache = false;
+  std::string key = directoryKey(dosPath, parts, count);
   auto cached = resolvedDirectories().find(key);
-  if (cached != resolvedDirectories().end() && isDirectory(cached->second.empty() ? "." : cached->second)) {
+  if (cached != resolvedDirectories().end() &&
+      (cachedUse == Cached::Use || isDirectory(cached->second.empty() ? "." : cached->second))) {
     hostDirectory = cached->second;
+    if (fromCache) *fromCache = true;
     return true;
   }
-  hostDirectory = absolute ? "/" : "";
+  bool absolute = !dosPath.empty() && (dosPath[0] == '\\' || dosPath[0] == '/');
+  hostDirectory.clear();
+  if (absolute) hostDirectory.push_back('/');
   for (size_t i = 0; i < count; ++i) {
-    std::string found = findComponent(hostDirectory, parts[i]);
+    std::string found = findComponent(hostDirectory, parts[i], true, existsAt);
     if (found.empty()) return false;
     hostDirectory = joined(hostDirectory, found);
     if (!isDirectory(hostDirectory)) return false;
@@ -107,6 +128,10 @@ bool resolveDirectory(const std::string& dosPath, const std::vector<std::string>
 }  // namespace
 
 HostPath resolveDosPath(const std::string& dosPath, bool scanForName) {
+  return resolveDosPath(dosPath, scanForName, existsAt);
+}
+
+HostPath resolveDosPath(const std::string& dosPath, bool scanForName, const NameProbe& probe) {
   HostPath result;
   std::vector<std::string> parts = splitComponents(dosPath);
   if (parts.empty()) {
@@ -114,12 +139,23 @@ HostPath resolveDosPath(const std::string& dosPath, bool scanForName) {
     return result;
   }
   std::string directory;
-  if (!resolveDirectory(dosPath, parts, parts.size() - 1, directory)) {
+  bool fromCache = false;
+  if (!resolveDirectory(dosPath, parts, parts.size() - 1, directory, Cached::Use, &fromCache)) {
     result.directoryMissing = true;
     return result;
   }
   const std::string& name = parts.back();
-  std::string found = findComponent(directory, name, scanForName);
+  std::string found = findComponent(directory, name, scanForName, probe);
+  // Not found in a directory taken from the cache: it may have gone or been
+  // renamed since; then the path is resolved afresh, as if never cached.
+  if (found.empty() && fromCache && !isDirectory(directory.empty() ? "." : directory)) {
+    resolvedDirectories().erase(directoryKey(dosPath, parts, parts.size() - 1));
+    if (!resolveDirectory(dosPath, parts, parts.size() - 1, directory, Cached::Use)) {
+      result.directoryMissing = true;
+      return result;
+    }
+    found = findComponent(directory, name, scanForName, probe);
+  }
   result.exists = !found.empty();
   result.path = joined(directory.empty() ? "." : directory, result.exists ? found : lowered(name));
   return result;
@@ -133,8 +169,10 @@ HostPattern resolveDosPattern(const std::string& dosPattern) {
     return result;
   }
   result.namePattern = parts.back();
-  if (!resolveDirectory(dosPattern, parts, parts.size() - 1, result.directory)) result.directoryMissing = true;
-  if (result.directory.empty()) result.directory = ".";
+  // A pattern is resolved once per pass: its directory is checked on disk.
+  if (!resolveDirectory(dosPattern, parts, parts.size() - 1, result.directory, Cached::Check))
+    result.directoryMissing = true;
+  if (result.directory.empty()) result.directory.push_back('.');
   return result;
 }
 

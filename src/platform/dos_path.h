@@ -8,6 +8,7 @@
 // not exist is named in lower case, as DOS emulators on Linux create files.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -22,6 +23,12 @@ struct HostPath {
 // lower-case and upper-case spellings, never by reading the directory (an
 // exclusive create in a large echo directory must not scan it every time).
 HostPath resolveDosPath(const std::string& dosPath, bool scanForName = true);
+
+// Tells whether a name exists at a host path. The plain one looks with
+// lstat; an open of an existing file passes one that opens the path, so that
+// the file is looked up once, not once to find it and again to open it.
+using NameProbe = std::function<bool(const std::string& hostPath)>;
+HostPath resolveDosPath(const std::string& dosPath, bool scanForName, const NameProbe& probe);
 
 // The host directory and the file-name part of a pattern such as
 // "ECHO1\*.MSG"; directoryMissing when the directory does not exist.

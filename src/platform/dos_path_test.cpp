@@ -42,6 +42,58 @@ TEST(DosPath, FindsExistingComponentsInAnyLetterCaseAndCreatesLowerCase) {
   EXPECT_TRUE(platform::resolveDosPath(dosDir + "\\NOPE\\1.MSG").directoryMissing);
 }
 
+// Directories are remembered once found; one that has been renamed or
+// removed since is looked for afresh the next time a name is not found in it.
+TEST(DosPath, ARememberedDirectoryThatHasGoneIsResolvedAfresh) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "Fido" / "Echo1");
+  writeWholeFile(dir.path() / "Fido" / "Echo1" / "7.msg", "x");
+  std::string dosDir = upper(dir.path().string()) + "\\FIDO\\ECHO1";
+  ASSERT_TRUE(platform::resolveDosPath(dosDir + "\\7.MSG").exists);
+
+  fs::rename(dir.path() / "Fido" / "Echo1", dir.path() / "Fido" / "old");
+  fs::create_directories(dir.path() / "Fido" / "eCHO1");
+  writeWholeFile(dir.path() / "Fido" / "eCHO1" / "8.msg", "x");
+  platform::HostPath moved = platform::resolveDosPath(dosDir + "\\8.MSG");
+  EXPECT_TRUE(moved.exists);
+  EXPECT_EQ(moved.path, (dir.path() / "Fido" / "eCHO1" / "8.msg").string());
+  EXPECT_EQ(platform::os().open(dosDir + "\\8.MSG", "r+b", platform::ShareMode::DenyNone).status,
+            platform::OpenStatus::Opened);
+
+  fs::remove_all(dir.path() / "Fido" / "eCHO1");
+  EXPECT_TRUE(platform::resolveDosPath(dosDir + "\\8.MSG").directoryMissing);
+  EXPECT_EQ(platform::os().open(dosDir + "\\8.MSG", "r+b", platform::ShareMode::DenyNone).status,
+            platform::OpenStatus::Missing);
+}
+
+// Opening an existing file finds its name while opening it: the same
+// spelling wins as when the name is looked up first.
+TEST(DosPath, OpeningFindsTheSameSpellingAsTheLookUp) {
+  TempDir dir;
+  writeWholeFile("a.dat", "lower");
+  writeWholeFile("A.DAT", "upper");
+  writeWholeFile("Mixed.Dat", "mixed");
+  writeWholeFile("LINK.DAT", "not the link");
+  fs::create_symlink("nowhere", "link.dat");
+  fs::create_directory("sub.dat");
+  auto content = [](const std::string& dosPath) -> std::string {
+    platform::OpenResult result = platform::os().open(dosPath, "r+b", platform::ShareMode::DenyNone);
+    if (result.status != platform::OpenStatus::Opened) return "status " + std::to_string(static_cast<int>(result.status));
+    char bytes[32] = {};
+    size_t got = result.file->read(bytes, 1, sizeof bytes - 1);
+    return std::string(bytes, got);
+  };
+  EXPECT_EQ(content("A.DAT"), "upper");
+  EXPECT_EQ(content("a.dat"), "lower");
+  EXPECT_EQ(content("a.DAT"), "lower");
+  EXPECT_EQ(content("MIXED.DAT"), "mixed");
+  // A dangling link is a name that is there: it is not passed over for
+  // another spelling, and opening it finds nothing.
+  EXPECT_EQ(content("link.dat"), "status " + std::to_string(static_cast<int>(platform::OpenStatus::Missing)));
+  EXPECT_EQ(content("SUB.DAT"), "status " + std::to_string(static_cast<int>(platform::OpenStatus::Failed)));
+  EXPECT_EQ(content("NONE.DAT"), "status " + std::to_string(static_cast<int>(platform::OpenStatus::Missing)));
+}
+
 TEST(DosPath, RelativeNamesAreInTheCurrentDirectory) {
   TempDir dir;
   writeWholeFile("Harlow.Cfg", "x");

@@ -65,22 +65,42 @@ class LinuxSystem : public System {
     OpenResult result;
     bool create = !mode.empty() && mode[0] == 'w';
     bool exclusive = mode.find('x') != std::string::npos;
-    HostPath host = resolveDosPath(dosPath, !exclusive);
     bool text = mode.find('t') != std::string::npos;
-    if (host.directoryMissing || (!create && !host.exists)) {
-      result.status = OpenStatus::Missing;
-      return result;
-    }
-    if (exclusive && host.exists) {
-      result.status = OpenStatus::Exists;
-      return result;
-    }
     int flags = O_RDWR | O_CLOEXEC;
     if (create) flags |= O_CREAT;
     if (exclusive) flags |= O_EXCL;
-    int fd = ::open(host.path.c_str(), flags, 0666);
+    int fd = -1;
+    int openError = 0;
+    if (create) {
+      HostPath host = resolveDosPath(dosPath, !exclusive);
+      if (host.directoryMissing) {
+        result.status = OpenStatus::Missing;
+        return result;
+      }
+      if (exclusive && host.exists) {
+        result.status = OpenStatus::Exists;
+        return result;
+      }
+      fd = ::open(host.path.c_str(), flags, 0666);
+      openError = errno;
+    } else {
+      // An existing file is opened while its name is looked for: a spelling
+      // that opens, or that is there but will not open, is the one found.
+      auto openIfThere = [&](const std::string& path) {
+        fd = ::open(path.c_str(), flags);
+        if (fd >= 0) return true;
+        openError = errno;
+        struct stat info;
+        return openError != ENOENT || lstat(path.c_str(), &info) == 0;  // a dangling link is there
+      };
+      HostPath host = resolveDosPath(dosPath, true, openIfThere);
+      if (host.directoryMissing || !host.exists) {
+        result.status = OpenStatus::Missing;
+        return result;
+      }
+    }
     if (fd < 0) {
-      result.status = statusFromErrno(errno);
+      result.status = statusFromErrno(openError);
       return result;
     }
     if (useSharing() && !markSharing(fd, share)) {
