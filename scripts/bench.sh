@@ -13,10 +13,12 @@
 #   duplicates  a second run over the same echo directory: every file is a
 #               duplicate.
 # Beside each run, io_floor moves the same files and bytes with plain open,
-# read, write and close. The figures are medians over the repeats; "ratio"
-# is Harlow's time over the floor's, and "ratio less start-up" takes off the
-# time of a run with no messages at all (process start, configuration, the
-# Velmor start-up and the final reset.exe).
+# read, write and close. Times are the best of the repeats (the machine may
+# be busy with other work; the fastest run is the one least disturbed), peak
+# memory the largest. "ratio" is Harlow's time over the floor's; "less
+# start-up" takes off the time of a run with no messages at all (process
+# start, configuration, the Velmor start-up and the final reset.exe), which
+# is also what "µs each" is counted after.
 #
 # Environment: HARLOW_BENCH_DIR (scratch, default /tmp/harlow-bench),
 # HARLOW_BENCH_REPEATS (default 5), HARLOW_BENCH_BUILD (default build-bench).
@@ -32,7 +34,7 @@ cmake --build "$build" --target harlow reset make_bench_tree io_floor run_measur
 rm -rf "$work"
 mkdir -p "$work"
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+best() { sort -g | head -n 1; }
 fail() { echo "bench: $*" >&2; exit 1; }
 
 # run_harlow DIR TIMES: one measured run; appends "seconds rss_kib" to TIMES.
@@ -53,7 +55,7 @@ for _ in $(seq "$repeats"); do
   cp -a "$work/empty.pristine" "$work/empty"
   run_harlow "$work/empty" "$work/empty.times"
 done
-empty=$(cut -d' ' -f1 "$work/empty.times" | median)
+empty=$(cut -d' ' -f1 "$work/empty.times" | best)
 
 rows=()
 for n in "${sizes[@]}"; do
@@ -84,24 +86,24 @@ for n in "${sizes[@]}"; do
     "$build/io_floor" dupes "$base/import/Echo" >>"$base/dupes.floor"
   done
   for run in export import dupes; do
-    seconds=$(cut -d' ' -f1 "$base/$run.times" | median)
+    seconds=$(cut -d' ' -f1 "$base/$run.times" | best)
     rss=$(cut -d' ' -f2 "$base/$run.times" | sort -n | tail -n 1)
-    floor=$(median <"$base/$run.floor")
+    floor=$(best <"$base/$run.floor")
     case $run in
       export) label="export (local messages out)"; unit="msg/s" ;;
       import) label="import with posting"; unit="msg/s" ;;
       dupes) label="duplicates (second run)"; unit="files/s" ;;
     esac
     rows+=("$(awk -v n="$n" -v label="$label" -v unit="$unit" -v t="$seconds" -v rss="$rss" -v f="$floor" -v e="$empty" \
-      'BEGIN { printf "| %d | %s | %.3f | %.0f %s | %.1f | %.3f | %.1f | %.1f |", n, label, t, n / t, unit, rss / 1024, f, t / f, (t - e) / f }')")
+      'BEGIN { printf "| %d | %s | %.3f | %.0f %s | %.1f | %.1f | %.3f | %.2f | %.2f |", n, label, t, n / t, unit, (t - e) * 1e6 / n, rss / 1024, f, t / f, (t - e) / f }')")
   done
   rm -rf "$base"
 done
 
 echo
-echo "Median of $repeats runs each; a run with no messages takes $(awk -v e="$empty" 'BEGIN { printf "%.1f", e * 1000 }') ms."
+echo "Best of $repeats runs each; a run with no messages takes $(awk -v e="$empty" 'BEGIN { printf "%.1f", e * 1000 }') ms."
 echo
-echo "| N | run | Harlow (s) | rate | peak RSS (MiB) | I/O floor (s) | ratio | ratio less start-up |"
-echo "|---:|---|---:|---:|---:|---:|---:|---:|"
+echo "| N | run | Harlow (s) | rate | µs each | peak RSS (MiB) | I/O floor (s) | ratio | ratio less start-up |"
+echo "|---:|---|---:|---:|---:|---:|---:|---:|---:|"
 printf '%s\n' "${rows[@]}"
 rm -rf "$work"
