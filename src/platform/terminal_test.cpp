@@ -1,7 +1,9 @@
 #include "platform/terminal.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -65,9 +67,8 @@ TEST(ControllingTerminal, UnsetOrDumbTerminalTypeMeansNone) {
 class PtyTerminal : public testing::Test {
  protected:
   void SetUp() override {
-    int slave = -1;
-    ASSERT_EQ(openpty(&master_, &slave, nullptr, nullptr, nullptr), 0);
-    FILE* tty = fdopen(slave, "r+");
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    FILE* tty = fdopen(slave_, "r+");
     ASSERT_NE(tty, nullptr);
     terminal_ = platform::CursesTerminal::open(tty);
     ASSERT_NE(terminal_, nullptr);
@@ -76,11 +77,29 @@ class PtyTerminal : public testing::Test {
     terminal_.reset();
     if (master_ >= 0) close(master_);
   }
+  // What the terminal was sent since the last look.
+  std::string sent() {
+    std::string bytes;
+    pollfd watch{master_, POLLIN, 0};
+    char buffer[4096];
+    while (poll(&watch, 1, 20) > 0) {
+      ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      bytes.append(buffer, static_cast<size_t>(got));
+    }
+    return bytes;
+  }
+  bool canonical() {
+    termios modes{};
+    tcgetattr(slave_, &modes);
+    return (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO);
+  }
   void type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
 
   EnvironmentVariable term_{"TERM", "tmux-256color"};
   EnvironmentVariable characterSet_{"LC_ALL", "C.UTF-8"};
   int master_ = -1;
+  int slave_ = -1;
   std::unique_ptr<platform::CursesTerminal> terminal_;
 };
 
@@ -114,6 +133,21 @@ TEST_F(PtyTerminal, MousePressAndReleaseAreBothSeenInOrder) {
   EXPECT_FALSE(released.left);
   EXPECT_EQ(released.column, 39);
   EXPECT_FALSE(terminal_->keyWaiting());
+}
+
+TEST_F(PtyTerminal, AChildProgramGetsTheOrdinaryModesWhileTheScreenStays) {
+  EXPECT_FALSE(canonical());
+  sent();
+  terminal_->suspend();
+  EXPECT_TRUE(canonical());
+  std::string handedOver = sent();
+  EXPECT_EQ(handedOver.find("\x1b[?1049l"), std::string::npos);  // still on the alternate screen
+  EXPECT_NE(handedOver.find("\x1b[?1000l"), std::string::npos);  // no mouse reports to the child
+  terminal_->resume();
+  EXPECT_FALSE(canonical());
+  EXPECT_NE(sent().find("\x1b[?1000h"), std::string::npos);  // mouse reports again
+  terminal_->close();
+  EXPECT_NE(sent().find("\x1b[?1049l"), std::string::npos);
 }
 
 TEST_F(PtyTerminal, AHungUpTerminalAnswersInsteadOfWaitingForEver) {
