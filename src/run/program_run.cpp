@@ -1,20 +1,89 @@
 #include "run/program_run.h"
 
+#include <cstdlib>
+#include <new>
+
+#include "bbsdata/conference_file.h"
+#include "bbsdata/velmor_files.h"
+#include "config/high_pointer_file.h"
 #include "config/run_config.h"
 #include "display/message_box.h"
 #include "display/progress_screen.h"
+#include "export/export_pass.h"
+#include "fidomsg/dupe_ring.h"
+#include "fidomsg/message_buffers.h"
+#include "import/import_pass.h"
 #include "run/fatal_error.h"
+#include "run/reset_program.h"
+
+namespace {
+
+// The large buffers are obtained once and serve every conference.
+template <class Buffer>
+Buffer* obtain() {
+  Buffer* buffer = new (std::nothrow) Buffer();
+  if (!buffer) fatalError("Unable to allocate enough memory!");
+  return buffer;
+}
+
+// HARLOW.HGH must hold one entry per Velmor conference; reset.exe brings it
+// into line. Its failure ends the run at once, without a message.
+void checkHighPointerFile() {
+  openHighPointerFile("");
+  int32_t entries = countHighPointers();
+  closeHighPointerFile();
+  if (static_cast<int16_t>(entries) == conferenceCount) return;
+  openResetNotice();
+  if (runResetProgram() != 0) std::exit(1);
+  closeResetNotice();
+}
+
+void checkLinks() {
+  if (runConfig.linkCount == 0) fatalError("No conferences specified!");
+  for (const AreaLink& link : runConfig.links) {
+    if (link.conference < 1 || link.conference > conferenceCount)
+      fatalError("%d is an invalid local conference!", link.conference);
+  }
+}
+
+void processConference(int16_t linkIndex) {
+  int16_t conference = runConfig.links[static_cast<size_t>(linkIndex)].conference;
+  openConferenceFile();
+  readConferenceRecord(conference);
+  progressPrintf(" %-40s", conferenceFile.record.confName().c_str());
+  loadDupeRing(conference);
+  exportConference(linkIndex);
+  saveDupeRing(conference);
+  sortDupeRing();
+  importConference(linkIndex);
+  saveDupeRing(conference);
+  closeRecordFile(conferenceFile);
+  progressPrintf("\n");
+}
+
+}  // namespace
 
 int runHarlow() {
+  bodyBuffer = obtain<BodyBuffer>();
   initWindows();
-  mouseHide();  // for the whole run; clicks are still reported
+  mouseHide();  // stays hidden; clicks are still reported
   drawProgressScreen();
-  // Faults found while starting up are shown in a box and wait for the
-  // user; from the link checks on they go to standard output.
-  FatalHandler keptHook = FatalErrorHook;
+
+  FatalHandler keptHandler = FatalErrorHook;
   FatalErrorHook = startupFatalHandler;
   loadConfiguration();
-  FatalErrorHook = keptHook;
+  startVelmorFiles();
+  checkHighPointerFile();
+  FatalErrorHook = keptHandler;
+
+  checkLinks();
+  dupeRing = obtain<DupeRing>();
+  sortedRing = obtain<DupeRing>();
+  msgBuffer = obtain<MsgBuffer>();
+
+  for (int16_t i = 0; i < runConfig.linkCount; ++i) processConference(i);
+
   closeProgressScreen();
-  return 0;
+  int result = runResetProgram();
+  return result < 0 ? 255 : result;
 }

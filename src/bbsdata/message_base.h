@@ -1,0 +1,57 @@
+// The messages of one conference: the header file MWORK\M%04d.HDR, reached
+// through headerFile (its record is the header being read or built), and
+// the text file MWORK\M%04d.TXT, a plain shared stream owned by the caller.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "bbsdata/velmor_records.h"
+#include "sharedio/shared_io.h"
+
+// Velmor counts header records in 16 signed bits.
+constexpr int32_t maxHeaderRecords = 32767;
+
+// Opens the header file of the conference (closing whichever was open);
+// a missing file is created empty.
+Stream* openHeaderFile(int conference);
+void closeHeaderFile();
+int32_t headerCount();
+// headerCount() as the 16-bit count the passes work with. A file of more
+// records than that can hold ends the run with "Message header file too
+// large: %s" rather than letting the count turn negative.
+int16_t usableHeaderCount();
+// The posting calls this before it appends anything: a file that already
+// holds maxHeaderRecords ends the run with "Message header file full: %s".
+void requireHeaderRoom();
+
+void readHeader(int32_t k);
+// Clears statusBits 8 to 79 and the reserved tail, then writes record k;
+// headerCount() + 1 appends.
+void writeHeader(int32_t k);
+void clearHeader();
+
+// The record number of the first header whose msgNumber is at least
+// number, or -1 when there is none or the file is empty. Relies on the
+// numbers rising with the record number; headerFile.record holds the last
+// record read.
+int16_t findFirstHeaderFrom(int32_t number);
+
+// Opens the text file of the conference for update, creating it when it is
+// missing; "Unable to open: %s" with the joined path when neither works.
+Stream* openMessageTextFile(int conference);
+
+// Reads the text of the header into buffer with one locked read. Takes the
+// low 16 bits of textLength as Velmor does, but never more than capacity
+// bytes, and always leaves a NUL within what it delivered (the last byte of
+// a full buffer, the byte after a short read). Returns the bytes delivered.
+size_t readMessageText(Stream* textFile, const MessageHeaderRecord& header, char* buffer, size_t capacity);
+
+struct TextPlacement {
+  int32_t textOffset = 0;  // where the text starts: the file's end before the write
+  int32_t textLength = 0;  // length + 1, the NUL counted
+  bool written = false;    // the one locked write went through
+};
+// Appends the text and its NUL (length + 1 bytes) at the end of the file in
+// one locked write.
+TextPlacement appendMessageText(Stream* textFile, const char* text, size_t length);

@@ -1,0 +1,103 @@
+#include "bbsdata/record_file.h"
+
+#include <cstring>
+
+#include "bbsdata/velmor_paths.h"
+#include "run/fatal_error.h"
+
+namespace {
+
+std::string upperCased(const std::string& text) {
+  std::string result = text;
+  for (char& c : result)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return result;
+}
+
+int64_t recordStart(const RecordFile& file, int32_t k) {
+  return (static_cast<int64_t>(k) - 1) * file.recordSize();
+}
+
+// Whether record k lies wholly inside the file as it is now.
+bool recordInFile(RecordFile& file, int32_t k) {
+  if (k < 1) return false;
+  return recordStart(file, k) + file.recordSize() <= fileLength(file.stream);
+}
+
+enum class Transfer { Read, Write };
+
+// One attempt: seek and one locked transfer of the whole record.
+bool transferOnce(RecordFile& file, int32_t k, Transfer direction) {
+  if (!file.stream->seek(recordStart(file, k), platform::SeekFrom::Start)) return false;
+  size_t items = direction == Transfer::Read
+                     ? lockedRead(file.buffer(), static_cast<size_t>(file.recordSize()), 1, file.stream)
+                     : lockedWrite(file.buffer(), static_cast<size_t>(file.recordSize()), 1, file.stream);
+  return items == 1;
+}
+
+// Velmor keeps trying until the transfer goes through, reopening the file
+// between attempts, which outlasts a record held locked by another node for
+// longer than the lock retries. Trying for ever would hang an unattended run
+// on a file that has gone bad, so the reopen rounds are bounded; each round
+// already waits out the full lock retries.
+bool transferWithRetries(RecordFile& file, int32_t k, Transfer direction) {
+  for (int round = 0; round <= recordReopenRounds; ++round) {
+    if (round > 0) {
+      std::string path = file.storedPath;  // openRecordFile overwrites it
+      openRecordFile(file, path);
+    }
+    if (!file.openFlag) return false;
+    // A record past the end can never be read, however often we try: other
+    // programs write the index and user files, and a short one answers as
+    // empty records (a free index slot, a user left alone).
+    if (direction == Transfer::Read && !recordInFile(file, k)) {
+      std::memset(file.buffer(), 0, static_cast<size_t>(file.recordSize()));
+      return false;
+    }
+    if (transferOnce(file, k, direction)) return true;
+  }
+  if (direction == Transfer::Read) fatalError("Disk read error: %s", file.storedPath.c_str());
+  fatalError("Disk write error: %s", file.storedPath.c_str());
+}
+
+}  // namespace
+
+Stream* openRecordFile(RecordFile& file, const std::string& path) {
+  closeRecordFile(file);
+  requirePathFits(path);
+  file.storedPath = upperCased(path);
+  bool missing = false;
+  Stream* stream = openShared(file.storedPath, "r+b", ShareMode::DenyNone, &missing);
+  if (!stream && missing) stream = openShared(file.storedPath, "w+b", ShareMode::DenyNone);
+  if (!stream) fatalError("Unable to open: %s", file.storedPath.c_str());
+  file.stream = stream;
+  file.openFlag = 1;
+  return stream;
+}
+
+void closeRecordFile(RecordFile& file) {
+  if (!file.openFlag) return;
+  closeStream(file.stream);
+  file.stream = nullptr;
+  file.openFlag = 0;
+}
+
+int32_t recordCount(const RecordFile& file) {
+  if (!file.openFlag) return 0;
+  return fileLength(file.stream) / file.recordSize();
+}
+
+void requireRecords(const RecordFile& file, int32_t minimum) {
+  if (file.openFlag && recordCount(file) < minimum)
+    fatalError("Possibly Corrupted Data File: %s", file.storedPath.c_str());
+}
+
+bool readRecord(RecordFile& file, int32_t k) { return transferWithRetries(file, k, Transfer::Read); }
+
+void writeRecord(RecordFile& file, int32_t k) {
+  if (!file.openFlag) return;
+  // No record lives before the start of the file; writing one would put the
+  // bytes somewhere no reader looks.
+  if (k < 1) fatalError("Disk write error: %s", file.storedPath.c_str());
+  transferWithRetries(file, k, Transfer::Write);
+}

@@ -1,0 +1,67 @@
+// One Velmor file of fixed-size records, numbered from 1: record k of size S
+// lies at bytes (k - 1) * S to k * S - 1. Each file kind has one handle with
+// room for exactly one record; whole records move between that buffer and
+// the file, each move one locked transfer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sharedio/shared_io.h"
+
+class RecordFile {
+ public:
+  RecordFile(uint8_t* buffer, int32_t recordSize) : buffer_(buffer), recordSize_(recordSize) {}
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  int16_t openFlag = 0;
+  Stream* stream = nullptr;  // owned while open
+  std::string storedPath;    // upper-cased full path, at most maxPathLength characters
+
+  uint8_t* buffer() const { return buffer_; }
+  int32_t recordSize() const { return recordSize_; }
+
+ private:
+  uint8_t* buffer_;
+  int32_t recordSize_;
+};
+
+// Keeps the record ahead of the RecordFile base, so the buffer exists before
+// the base takes its address.
+template <class Record>
+struct RecordStorage {
+  Record record;
+};
+
+template <class Record>
+class RecordHandle : public RecordStorage<Record>, public RecordFile {
+ public:
+  RecordHandle() : RecordFile(this->record.bytes.data(), Record::size) {}
+};
+
+// Opens the file for update, creating it empty only when it does not exist
+// (an existing file is never opened "w+b", which would empty it). A file
+// that can be neither opened nor created ends the run with "Unable to open:
+// %s"; a path over maxPathLength characters with "Path too long: %s".
+Stream* openRecordFile(RecordFile& file, const std::string& path);
+void closeRecordFile(RecordFile& file);
+
+// Whole records in the file (a trailing partial record is not counted); 0
+// for a closed handle.
+int32_t recordCount(const RecordFile& file);
+// Ends the run with "Possibly Corrupted Data File: %s" when an open file
+// holds fewer records than minimum.
+void requireRecords(const RecordFile& file, int32_t minimum);
+
+// Reads record k into the buffer. False when the handle is closed (buffer
+// untouched) or when the record does not lie wholly inside the file: then
+// the buffer is all zero, an empty record, and nothing is retried.
+bool readRecord(RecordFile& file, int32_t k);
+// Writes the buffer as record k; record count + 1 appends.
+void writeRecord(RecordFile& file, int32_t k);
+
+// A failed seek, lock or transfer is retried after reopening the file by its
+// stored path, this many times; then the run ends with "Disk read error: %s"
+// or "Disk write error: %s".
+constexpr int recordReopenRounds = 3;

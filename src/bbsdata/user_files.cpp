@@ -1,0 +1,80 @@
+#include "bbsdata/user_files.h"
+
+#include "bbsdata/velmor_files.h"
+
+namespace {
+
+char foldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool sameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (foldCase(a[i]) != foldCase(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+int32_t nameHash(const std::string& text) {
+  int32_t hash = 0;
+  for (char c : text) {
+    if (c == '\0') break;
+    auto byte = static_cast<uint8_t>(foldCase(c));
+    int32_t value = byte == 0xFF ? -1 : byte;
+    hash = (hash * 256 + value) % userIndexSlots;  // the remainder keeps the dividend's sign
+  }
+  return hash;
+}
+
+int32_t findInUserIndex(int index, const std::string& name) {
+  RecordHandle<UserIndexRecord>& file = userIndexFiles[index];
+  if (!file.openFlag) return 0;
+  int32_t slot = nameHash(name) + 1;
+  // Only a name holding 0xFF hashes below 0; no record lies there.
+  if (slot < 1) return 0;
+  // Velmor probes until it meets the name or a free slot; a full index
+  // without the name would loop for ever, so one round of all slots ends it.
+  for (int32_t probes = 0; probes < userIndexSlots; ++probes) {
+    // A slot beyond the end of a short file reads as an empty record: free.
+    readRecord(file, slot);
+    if (file.record.isFree()) return 0;
+    if (sameName(file.record.indexName(), name)) return slot;
+    slot = slot == userIndexSlots ? 1 : slot + 1;
+  }
+  return 0;
+}
+
+int32_t lookupUser(const std::string& name) {
+  for (int index : {userNameIndex, aliasIndex}) {
+    if (findInUserIndex(index, name) == 0) continue;
+    int16_t user = userIndexFiles[index].record.userNumber();
+    if (user != 0) return user;  // user 0 has no record: try the next index
+  }
+  return -1;
+}
+
+void recordPostedMessage(const std::string& fromName, const std::string& toName, int16_t conference) {
+  int32_t author = lookupUser(fromName);
+  if (author != -1) {
+    int32_t record = static_cast<uint16_t>(author);
+    // A user beyond the end of USERS.DAT is left alone rather than created.
+    if (readRecord(userFile, record)) {
+      UserRecord& user = userFile.record;
+      user.setMessagesPosted(static_cast<int32_t>(static_cast<uint32_t>(user.messagesPosted()) + 1));
+      user.prepareForWrite();
+      writeRecord(userFile, record);
+    }
+  }
+  int32_t addressee = lookupUser(toName);
+  if (addressee != -1) {
+    int64_t record = static_cast<int64_t>(static_cast<uint16_t>(addressee - 1)) * conferenceCount + conference;
+    // A record outside USERS.SPM (a short file, or a count that came out
+    // negative) is skipped, never created.
+    if (record >= 1 && record <= INT32_MAX && readRecord(userConferenceFile, static_cast<int32_t>(record))) {
+      UserConferenceRecord& counters = userConferenceFile.record;
+      counters.setWaitingCount(static_cast<int16_t>(static_cast<uint16_t>(counters.waitingCount()) + 1));
+      counters.prepareForWrite();
+      writeRecord(userConferenceFile, static_cast<int32_t>(record));
+    }
+  }
+}

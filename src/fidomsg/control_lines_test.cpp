@@ -1,0 +1,39 @@
+#include "fidomsg/control_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string stripped(std::string text) {
+  stripControlLines(text.data());
+  return text.c_str();
+}
+
+TEST(StripControlLines, RemovesKludgeAndSeenByLinesAndSurplusBlankLines) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"\x01INTL 1:2/3 1:2/4\r\x01PID: x\r", ""},                 // kludges alone
+      {"\x01MSGID: 1\r\nHello\r\n", "Hello\r\n"},                  // with the LF of its line end
+      {"a\rSEEN-BY: 1/2\rb\rSEEN-BY: 3/4\r", "a\rb\r"},             // middle and end
+      {"a\rSEEN-BY:\rb\r", "a\rb\r"},                               // the word alone
+      {"a\r SEEN-BY: 1\rSeen-by: 2\r", "a\r SEEN-BY: 1\rSeen-by: 2\r"},  // not at the line start
+      {"a\x01" "b\r", "a\x01" "b\r"},                              // SOH inside a line
+      {"a\r\x01last", "a\r"},                                       // last line without CR
+      {"a\rSEEN-BY: 1", "a\r"},
+      {"a\n\x01not a line start\r", "a\n\x01not a line start\r"},  // LF alone ends no line
+      {"t\r\n\r\n\r\n", "t\r\n"},                                   // CR LF pairs at the end
+      {"t\r\n\r\n", "t\r\n"},
+      {"t\r\n", "t\r\n"},
+      {"t\r\r", "t\r\r"},                                           // bare CRs are kept
+      {"\r\n\r\n", "\r\n"},
+      {"\r\n\r", "\r\n\r"},                                         // under 4 bytes never cut
+      {"text\r\n\x01PATH: 1/2\r\n\r\nSEEN-BY: 1/2\r\n", "text\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(stripped(c.text), c.expected) << c.text;
+}
+
+}  // namespace

@@ -1,0 +1,4 @@
+#include "fidomsg/message_buffers.h"
+
+MsgBuffer* msgBuffer = nullptr;
+BodyBuffer* bodyBuffer = nullptr;

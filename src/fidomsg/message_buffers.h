@@ -1,0 +1,22 @@
+// The run's large buffers, obtained once and reused for every conference and
+// every message.
+#pragma once
+
+#include "fidomsg/stored_message.h"
+
+constexpr size_t textAreaSize = 64000;
+
+// One stored message: the header and a NUL-terminated text.
+struct MsgBuffer {
+  StoredMsgHeader header;
+  char text[textAreaSize];
+};
+
+// One message text in Velmor form (and, in the import, first the untouched
+// stored text).
+struct BodyBuffer {
+  char text[textAreaSize];
+};
+
+extern MsgBuffer* msgBuffer;
+extern BodyBuffer* bodyBuffer;

@@ -1,0 +1,89 @@
+#include "import/header_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+struct Converted {
+  bool taken;
+  MessageHeaderRecord record;
+};
+
+Converted convert(const StoredMsgHeader& stored, const AreaLink& link, bool netmail, bool network,
+                  const char* text = "Hi\r") {
+  RunConfig config;
+  config.address = {2, 250, 1, 0};
+  config.fakeAddress = {2, 250, 99, 0};
+  Converted result{};
+  result.taken = convertStoredHeader(stored, text, link, netmail, network, config, result.record);
+  return result;
+}
+
+StoredMsgHeader storedFrom(const char* from) {
+  StoredMsgHeader stored;
+  stored.setFromUserName(from);
+  stored.setToUserName("  joHN   smith ");
+  stored.setSubject("re: THE meeting");
+  std::memcpy(stored.dateTimeField(), "05 Jan 97  13:45:10", 19);
+  stored.setOrigNet(250);
+  stored.setOrigNode(7);
+  return stored;
+}
+
+TEST(HeaderConversion, NamesSubjectDateAndStatusBits) {
+  StoredMsgHeader stored = storedFrom("a b c d e f g h i j k l m n o p q r s");  // 37 characters: cut at 31
+  stored.setAttribute(0x0101);
+  Converted c = convert(stored, AreaLink{}, false, true);
+  ASSERT_TRUE(c.taken);
+  EXPECT_EQ(c.record.fromName(), "A B C D E F G H I J K L M N O P");
+  EXPECT_EQ(c.record.toName(), "John   Smith");
+  EXPECT_EQ(c.record.subjectText(), "Re: The Meeting");
+  EXPECT_EQ(c.record.dateText(), "01/05/97 13:45");
+  EXPECT_EQ(c.record.statusBit(0), 1);
+  EXPECT_EQ(c.record.statusBit(2), 1) << "Private attribute";
+  EXPECT_EQ(c.record.statusBit(3), 0);
+  EXPECT_EQ(c.record.fromNet(), 0) << "echomail carries no addresses";
+
+  stored.setAttribute(0x0100);
+  c = convert(stored, AreaLink{}, false, false);
+  EXPECT_EQ(c.record.statusBit(0), 0);
+  EXPECT_EQ(c.record.statusBit(2), 0);
+  EXPECT_EQ(convert(stored, AreaLink{}, true, false).record.statusBit(2), 1) << "netmail is always private";
+
+  StoredMsgHeader longSubject = storedFrom("x");
+  longSubject.setSubject(std::string(60, 'q'));
+  EXPECT_EQ(convert(longSubject, AreaLink{}, false, true).record.subjectText().size(), 41u);
+}
+
+TEST(HeaderConversion, MailProgramsAndAddressRulesPassMessagesOver) {
+  for (const char* from : {"Tosscan", "TOSSCAN 1.0", "confmail", "ARCMAIL"})
+    EXPECT_FALSE(convert(storedFrom(from), AreaLink{}, false, true).taken) << from;
+  EXPECT_TRUE(convert(storedFrom("Toss Can"), AreaLink{}, false, true).taken);
+
+  AreaLink fakeLink;
+  fakeLink.viaFakeAddress = 1;
+  StoredMsgHeader fromFake = storedFrom("Partner");
+  fromFake.setOrigNode(99);
+  Converted c = convert(fromFake, fakeLink, false, true);
+  EXPECT_TRUE(c.taken);
+  EXPECT_EQ(c.record.statusBit(2), 1) << "marked private";
+  EXPECT_FALSE(convert(storedFrom("Other"), fakeLink, false, true).taken);
+  // In a netmail conference the fake address is refused, so such a link imports nothing.
+  EXPECT_FALSE(convert(fromFake, fakeLink, true, true).taken);
+
+  StoredMsgHeader netmail = storedFrom("Sender");
+  netmail.setDestNet(250);
+  netmail.setDestNode(1);
+  c = convert(netmail, AreaLink{}, true, true, "\x01INTL 2:250/1 3:4/5\r\x01" "FMPT 6\rHi\r");
+  ASSERT_TRUE(c.taken);
+  EXPECT_EQ(c.record.fromZone(), 3);
+  EXPECT_EQ(c.record.fromNet(), 4);
+  EXPECT_EQ(c.record.fromNode(), 5);
+  EXPECT_EQ(c.record.fromPoint(), 6);
+  EXPECT_EQ(c.record.toZone(), 2);
+  EXPECT_EQ(c.record.toNode(), 1);
+}
+
+}  // namespace

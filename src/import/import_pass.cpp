@@ -1,0 +1,103 @@
+#include "import/import_pass.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "bbsdata/conference_file.h"
+#include "bbsdata/message_base.h"
+#include "bbsdata/velmor_files.h"
+#include "config/high_pointer_file.h"
+#include "config/run_config.h"
+#include "config/text_routines.h"
+#include "display/progress_screen.h"
+#include "export/echo_directory.h"
+#include "fidomsg/control_lines.h"
+#include "fidomsg/date_time.h"
+#include "fidomsg/dupe_ring.h"
+#include "fidomsg/message_buffers.h"
+#include "fidomsg/stored_message.h"
+#include "import/header_conversion.h"
+#include "import/post_message.h"
+#include "import/text_parts.h"
+#include "platform/system.h"
+#include "run/fatal_error.h"
+
+namespace {
+
+constexpr size_t storedHeaderSize = 190;
+constexpr int32_t maxImportedText = 63999;
+
+// The name a found file is opened under: rebuilt from its number, except that
+// a found name differing only in letter case is opened as found.
+std::string storedMessagePath(const std::string& directory, const std::string& foundName) {
+  std::string rebuilt = std::to_string(storedMessageNumber(foundName)) + ".MSG";
+  if (strcasecmp(rebuilt.c_str(), foundName.c_str()) == 0) return directory + "\\" + foundName;
+  return directory + "\\" + rebuilt;
+}
+
+// Reads the stored message into msgBuffer: false when it is to be passed by
+// (a header without text, or a read whose lock never came, which is tried
+// again on the next run since its CRC is not entered).
+bool readStoredMessage(const std::string& path) {
+  if (path.size() > maxPathLength) fatalError("Path too long: %s", path.c_str());
+  Stream* file = openShared(path, "r+b", ShareMode::DenyNone);
+  if (!file) fatalError("Unable to open file: %s!", path.c_str());
+  int32_t size = fileLength(file);
+  if (size <= static_cast<int32_t>(storedHeaderSize)) {
+    closeStream(file);
+    return false;
+  }
+  int32_t wanted = std::min(size - static_cast<int32_t>(storedHeaderSize), maxImportedText);
+  msgBuffer->header.clear();
+  bool headerRead = lockedRead(msgBuffer->header.bytes.data(), storedHeaderSize, 1, file) == 1;
+  size_t textRead = headerRead ? lockedRead(msgBuffer->text, 1, static_cast<size_t>(wanted), file) : 0;
+  closeStream(file);
+  if (!headerRead || textRead == 0) return false;
+  msgBuffer->text[textRead] = '\0';
+  return true;
+}
+
+void importStoredMessage(ImportPosting& posting, const AreaLink& link, const std::string& foundName) {
+  if (!readStoredMessage(storedMessagePath(link.directory, foundName))) return;
+  // The untouched text, for the INTL, TOPT and FMPT kludges.
+  std::strcpy(bodyBuffer->text, msgBuffer->text);
+
+  stripControlLines(msgBuffer->text);
+  uint32_t crc = crc32Text(msgBuffer->text);
+  if (findInSortedRing(crc) != -1) return;
+  // From here on the message counts as seen, whatever the tests below decide.
+  addToDupeRing(crc);
+
+  readConferenceRecord(link.conference);
+  const ConferenceRecord& conference = conferenceFile.record;
+  clearHeader();
+  if (!convertStoredHeader(msgBuffer->header, bodyBuffer->text, link, conference.netmailFlag() != 0,
+                           conference.networkFlag() != 0, runConfig, headerFile.record))
+    return;
+  convertTextToParts(msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text,
+                     [&posting] { postImportedMessage(posting); });
+}
+
+}  // namespace
+
+void importConference(int16_t linkIndex) {
+  const AreaLink& link = runConfig.links[static_cast<size_t>(linkIndex)];
+  ImportPosting posting;
+  posting.linkIndex = linkIndex;
+
+  readConferenceRecord(link.conference);
+  openHeaderFile(link.conference);
+  openHighPointerFile("");
+  readHighPointer(link.conference);
+  posting.textFile = openMessageTextFile(link.conference);
+
+  std::vector<std::string> names = platform::os().findFiles(link.directory + "\\*.MSG");
+  progressPrintf("%10d", posting.imported);
+  for (const std::string& name : names) importStoredMessage(posting, link, name);
+
+  closeHighPointerFile();
+  closeStream(posting.textFile);
+  closeHeaderFile();
+}
