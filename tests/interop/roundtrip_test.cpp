@@ -96,7 +96,10 @@ class RoundTrip : public ::testing::Test {
     tree.writeSystem("Joe Sysop");
     echo = tree.addConference("Fido Echo", networkConference);
     netmail = tree.addConference("Netmail", networkConference | netmailConference);
-    peer.emplace(dir.path() / "cm", CrashmailSetup{.extraAkas = {"1:234/5.3"}, .areas = {{"TEST.ECHO", echoDir}}, .netmailDir = netmailDir});
+    // 1:234/5.3 is a point of ours: netmail to it is tossed, not routed on.
+    peer.emplace(dir.path() / "cm", CrashmailSetup{.extraAkas = {"1:234/5.3"},
+                                                   .areas = {{"TEST.ECHO", echoDir}},
+                                                   .netmailDir = netmailDir});
     writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(),
                                 .tagline = "Velmor Test BBS",
                                 .links = {{"CONF", echo, echoDir.string()}, {"CONF", netmail, netmailDir.string()}}});
@@ -132,9 +135,9 @@ TEST_F(RoundTrip, TossedMailIsPostedWithNamesDateTextPartsAndAddresses) {
        .dateTime = "15 Feb 24  10:30:00",
        .body = "\x01MSGID: 1:234/6 0badcafe\r\x01TZUTC: 0100\rHello Velmor,\r\rthis line ends in CR LF\r\n"
                "--- Uplink Tosser 1.0\r * Origin: Uplink BBS (1:234/6)\rSEEN-BY: 234/6 7\r\x01PATH: 234/6\r"}));
-  packet.messages.push_back(makeEchomail({.area = "TEST.ECHO", .orig = kUplink, .dest = kUs, .fromUserName = "carol long",
-                                          .toUserName = "All", .subject = "Long", .dateTime = "05 Jan 97  13:45:10",
-                                          .body = lines(0, 450)}));
+  packet.messages.push_back(makeEchomail({.area = "TEST.ECHO", .orig = kUplink, .dest = kUs,
+                                          .fromUserName = "carol long", .toUserName = "All", .subject = "Long",
+                                          .dateTime = "05 Jan 97  13:45:10", .body = lines(0, 450)}));
   packet.messages.push_back(makeNetmail({.orig = {2, 345, 6, 7}, .dest = kUs, .fromUserName = "Dave Point",
                                          .toUserName = "Joe Sysop", .subject = "From a point",
                                          .dateTime = "14 Mar 24  08:05:00", .body = crLines({"Hi Joe", "--- X"}),
@@ -142,11 +145,11 @@ TEST_F(RoundTrip, TossedMailIsPostedWithNamesDateTextPartsAndAddresses) {
   packet.messages.push_back(makeNetmail({.orig = {3, 456, 7, 0}, .dest = {1, 234, 5, 3}, .fromUserName = "Eve Far",
                                          .toUserName = "Point User", .subject = "To a point",
                                          .dateTime = "29 Dec 99  23:59:59", .body = crLines({"For our point"})}));
-  toss(packet);
+  ASSERT_NO_FATAL_FAILURE(toss(packet));
   ASSERT_EQ(storedMessageFiles(echoDir).size(), 2u) << peer->logText();
   ASSERT_EQ(storedMessageFiles(netmailDir).size(), 2u) << peer->logText();
 
-  runHarlow();
+  ASSERT_NO_FATAL_FAILURE(runHarlow());
 
   std::vector<Posted> echoPosted = postedMessages(tree, echo);
   ASSERT_EQ(echoPosted.size(), 4u) << "one short message and three parts";
@@ -155,7 +158,8 @@ TEST_F(RoundTrip, TossedMailIsPostedWithNamesDateTextPartsAndAddresses) {
   EXPECT_EQ(first.to, "Bob  Brown");
   EXPECT_EQ(first.subject, "Re: The Quick Brown Fox Jumps Over The La") << "cut to 41";
   EXPECT_EQ(first.dateText, "02/15/24 10:30");
-  EXPECT_EQ(first.text, "Hello Velmor,\r \rthis line ends in CR LF\r--- Uplink Tosser 1.0\r * Origin: Uplink BBS (1:234/6)\r")
+  EXPECT_EQ(first.text,
+            "Hello Velmor,\r \rthis line ends in CR LF\r--- Uplink Tosser 1.0\r * Origin: Uplink BBS (1:234/6)\r")
       << "kludges, SEEN-BY and PATH gone; LF dropped; the empty line holds a blank";
   EXPECT_EQ(first.status, 0x01) << "network";
   EXPECT_EQ(first.addresses, std::vector<int16_t>(8, 0)) << "echomail carries no addresses";
@@ -181,7 +185,8 @@ TEST_F(RoundTrip, TossedMailIsPostedWithNamesDateTextPartsAndAddresses) {
   Posted fromPoint = byFrom("Dave Point");
   EXPECT_EQ(fromPoint.to, "Joe Sysop");
   EXPECT_EQ(fromPoint.dateText, "03/14/24 08:05");
-  EXPECT_EQ(fromPoint.addresses, (std::vector<int16_t>{2, 345, 6, 7, 1, 234, 5, 0})) << "zones from INTL, point from FMPT";
+  EXPECT_EQ(fromPoint.addresses, (std::vector<int16_t>{2, 345, 6, 7, 1, 234, 5, 0}))
+      << "zones from INTL, point from FMPT";
   EXPECT_EQ(fromPoint.text, "Hi Joe\r--- X\r");
   EXPECT_EQ(fromPoint.status, 0x05) << "network and private";
   Posted toPoint = byFrom("Eve Far");
@@ -228,9 +233,10 @@ TEST_F(RoundTrip, ExportsLeaveInCrashmailPacketsAsWrittenAndComeBackAsDuplicates
                             .dateText = "12/31/99 23:59", .lines = {"Only for you"},
                             .status = networkMessage | privateMessage});
   tree.appendMessage(echo, {.from = "Local Only", .lines = {"stays here"}});
-  tree.appendMessage(netmail, {.from = "John Smith", .to = "Remote Guy", .subject = "Net out", .dateText = "07/04/24 09:15",
-                               .lines = {"Netmail text"}, .status = privateMessage, .toAddress = {2, 345, 7, 2}});
-  runHarlow();
+  tree.appendMessage(netmail, {.from = "John Smith", .to = "Remote Guy", .subject = "Net out",
+                               .dateText = "07/04/24 09:15", .lines = {"Netmail text"}, .status = privateMessage,
+                               .toAddress = {2, 345, 7, 2}});
+  ASSERT_NO_FATAL_FAILURE(runHarlow());
   ASSERT_EQ(storedMessageFiles(echoDir), (std::vector<fs::path>{echoDir / "2.msg", echoDir / "3.msg"}));
   ASSERT_EQ(storedMessageFiles(netmailDir), (std::vector<fs::path>{netmailDir / "2.msg"}));
   EXPECT_EQ(postedMessages(tree, echo).size(), 3u) << "the exports are not posted back";
@@ -281,11 +287,11 @@ TEST_F(RoundTrip, ExportsLeaveInCrashmailPacketsAsWrittenAndComeBackAsDuplicates
   std::vector<int32_t> pointers = readHarlowHgh(dir.path());
   Packet back = makePacket(kUplink, kUs, {});
   for (const PacketMessage& m : scanned.echomail) back.messages.push_back(returnedByUplink(m));
-  toss(back);
+  ASSERT_NO_FATAL_FAILURE(toss(back));
   ASSERT_EQ(storedMessageFiles(echoDir).size(), 4u) << peer->logText();
   EXPECT_NE(readWholeFile(echoDir / "4.msg").find("SEEN-BY: 234/5 6 7"), std::string::npos);
 
-  runHarlow();
+  ASSERT_NO_FATAL_FAILURE(runHarlow());
   EXPECT_EQ(postedMessages(tree, echo).size(), 3u) << "both recognised as our own";
   EXPECT_EQ(postedMessages(tree, netmail).size(), 1u);
   EXPECT_EQ(storedMessageFiles(echoDir).size(), 4u) << "nothing exported again";
@@ -294,6 +300,85 @@ TEST_F(RoundTrip, ExportsLeaveInCrashmailPacketsAsWrittenAndComeBackAsDuplicates
   EXPECT_EQ(ring(netmail), rings[1]);
   EXPECT_EQ(readHarlowHgh(dir.path()), pointers);
   EXPECT_EQ(tree.postedCount(), 0);
+}
+
+// Every stored message of both directories, name and bytes.
+std::vector<std::pair<fs::path, std::string>> directoryContents(const std::vector<fs::path>& dirs) {
+  std::vector<std::pair<fs::path, std::string>> contents;
+  for (const fs::path& d : dirs)
+    for (const fs::path& file : storedMessageFiles(d)) contents.emplace_back(file, readWholeFile(file));
+  return contents;
+}
+
+TEST_F(RoundTrip, FilesCrashmailHasScannedAreNeitherImportedNorExportedAgain) {
+  tree.appendMessage(echo, {.from = "John Smith", .subject = "Out", .lines = {"Going out"}, .status = networkMessage});
+  tree.appendMessage(netmail,
+                     {.from = "John Smith", .to = "Remote Guy", .lines = {"Netmail out"}, .toAddress = {2, 345, 7, 2}});
+  Packet inbound = makePacket(kUplink, kUs, {});
+  inbound.messages.push_back(makeEchomail({.area = "TEST.ECHO", .orig = kUplink, .dest = kUs,
+                                           .fromUserName = "Far Away", .toUserName = "All", .subject = "In",
+                                           .dateTime = "15 Feb 24  10:30:00", .body = crLines({"Coming in"})}));
+  inbound.messages.push_back(makeNetmail({.orig = {2, 345, 6, 0}, .dest = kUs, .fromUserName = "Dave",
+                                          .toUserName = "John Smith", .subject = "Net in",
+                                          .dateTime = "15 Feb 24  10:31:00", .body = crLines({"Netmail in"})}));
+  ASSERT_NO_FATAL_FAILURE(toss(inbound));
+
+  // Harlow exports its two as 3.msg beside crashmail's 2.msg and imports crashmail's.
+  ASSERT_NO_FATAL_FAILURE(runHarlow());
+  ASSERT_EQ(storedMessageFiles(echoDir), (std::vector<fs::path>{echoDir / "2.msg", echoDir / "3.msg"}));
+  ASSERT_EQ(storedMessageFiles(netmailDir), (std::vector<fs::path>{netmailDir / "2.msg", netmailDir / "3.msg"}));
+  std::vector<Posted> echoPosted = postedMessages(tree, echo), netPosted = postedMessages(tree, netmail);
+  ASSERT_EQ(echoPosted.size(), 2u);
+  EXPECT_EQ(echoPosted[1].from, "Far Away");
+  ASSERT_EQ(netPosted.size(), 2u);
+  EXPECT_EQ(netPosted[1].from, "Dave");
+
+  // crashmail sends Harlow's two and none of its own tossed files, and marks
+  // the sent files by rewriting their Attribute in place.
+  auto beforeScan = directoryContents({echoDir, netmailDir});
+  ASSERT_EQ(peer->scan(), 0) << peer->logText();
+  std::vector<PacketMessage> sent = peer->outboundMessages();
+  ASSERT_EQ(sent.size(), 2u) << peer->logText();
+  for (const PacketMessage& m : sent) EXPECT_EQ(m.fromUserName, "John Smith");
+  auto afterScan = directoryContents({echoDir, netmailDir});
+  ASSERT_EQ(afterScan.size(), beforeScan.size());
+  for (size_t i = 0; i < afterScan.size(); ++i) {
+    std::string expected = beforeScan[i].second;
+    if (afterScan[i].first.filename() == "3.msg") expected[186] = static_cast<char>(expected[186] | 0x08);
+    EXPECT_EQ(afterScan[i].second, expected) << afterScan[i].first << ": only Sent is added, to Harlow's files only";
+  }
+
+  // The next run finds everything known: nothing posted, written or entered.
+  std::vector<std::string> rings = {ring(echo), ring(netmail)};
+  std::vector<int32_t> pointers = readHarlowHgh(dir.path());
+  int16_t posted = tree.postedCount();
+  ASSERT_NO_FATAL_FAILURE(runHarlow());
+  EXPECT_EQ(postedMessages(tree, echo).size(), 2u);
+  EXPECT_EQ(postedMessages(tree, netmail).size(), 2u);
+  EXPECT_EQ(directoryContents({echoDir, netmailDir}), afterScan) << "no file written or changed";
+  EXPECT_EQ(ring(echo), rings[0]);
+  EXPECT_EQ(ring(netmail), rings[1]);
+  EXPECT_EQ(readHarlowHgh(dir.path()), pointers);
+  EXPECT_EQ(tree.postedCount(), posted);
+
+  peer->clearOutbound();
+  ASSERT_EQ(peer->scan(), 0);
+  EXPECT_TRUE(peer->outboundPackets().empty()) << "crashmail sends nothing twice either";
+
+  // A new local message goes out alone: neither the imported message nor the
+  // one already exported follows it.
+  // (Numbered as Velmor would, after the imported one: the fixture does not
+  // see what Harlow posted.)
+  tree.appendMessage(echo, {.from = "John Smith", .subject = "Second", .lines = {"Later"}, .status = networkMessage,
+                            .msgNumber = tree.highestMsgNumber(echo) + 1});
+  ASSERT_NO_FATAL_FAILURE(runHarlow());
+  ASSERT_EQ(storedMessageFiles(echoDir).size(), 3u);
+  ASSERT_EQ(peer->scan(), 0);
+  sent = peer->outboundMessages();
+  ASSERT_EQ(sent.size(), 1u) << peer->logText();
+  EXPECT_EQ(sent[0].subject, "Second");
+  EXPECT_EQ(postedMessages(tree, echo).size(), 3u);
+  EXPECT_EQ(storedMessageFiles(netmailDir).size(), 2u);
 }
 
 }  // namespace
