@@ -284,6 +284,7 @@ TEST_F(RoundTrip, ExportsLeaveInCrashmailPacketsAsWrittenAndComeBackAsDuplicates
 
   // The network sends the echomail back; crashmail tosses it beside ours.
   std::vector<std::string> rings = {ring(echo), ring(netmail)};
+  ASSERT_EQ(rings[0].size(), 20004u);
   std::vector<int32_t> pointers = readHarlowHgh(dir.path());
   Packet back = makePacket(kUplink, kUs, {});
   for (const PacketMessage& m : scanned.echomail) back.messages.push_back(returnedByUplink(m));
