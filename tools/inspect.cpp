@@ -99,6 +99,7 @@ void printText(std::string_view text, const char* indent) {
 // Paths as a Linux sysop types them: the program joins with backslashes.
 std::string shownPath(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
+  path.erase(std::unique(path.begin(), path.end(), [](char a, char b) { return a == '/' && b == '/'; }), path.end());
   return path;
 }
 
@@ -309,7 +310,8 @@ bool inspectConference(const std::string& mainDirectory, int number) {
   }
   ReadOnlyFile texts(buildDataPath(mainDirectory, messageTextFileName(number)));
   int64_t records = headers.length() / MessageHeaderRecord::size;
-  std::printf("%lld messages in %s\n\n", static_cast<long long>(records), headers.path().c_str());
+  std::printf("%lld message%s in %s\n\n", static_cast<long long>(records), records == 1 ? "" : "s",
+              headers.path().c_str());
   MessageHeaderRecord header;
   for (int64_t k = 1; k <= records; ++k) {
     if (!headers.readRecord(k, header)) {
@@ -349,7 +351,8 @@ bool inspectEcho(const std::string& directory) {
                   visible(header.loadText(H::subjectOffset, H::subjectWidth)).c_str());
     }
   }
-  std::printf("%zu stored messages in %s\n", names.size(), shownPath(directory).c_str());
+  std::printf("%zu stored message%s in %s\n", names.size(), names.size() == 1 ? "" : "s",
+              shownPath(directory).c_str());
   return true;
 }
 
