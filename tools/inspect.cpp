@@ -206,9 +206,9 @@ bool inspectStoredMessage(const std::string& path) {
 
   using H = StoredMsgHeader;
   std::printf("== %s (%lld bytes)\n", path.c_str(), static_cast<long long>(length));
-  std::printf("From:      %s\n", visible(header.loadText(H::fromUserNameOffset, H::nameWidth)).c_str());
-  std::printf("To:        %s\n", visible(header.loadText(H::toUserNameOffset, H::nameWidth)).c_str());
-  std::printf("Subject:   %s\n", visible(header.loadText(H::subjectOffset, H::subjectWidth)).c_str());
+  std::printf("From:      %s\n", visible(header.fromUserName()).c_str());
+  std::printf("To:        %s\n", visible(header.toUserName()).c_str());
+  std::printf("Subject:   %s\n", visible(header.subject()).c_str());
   std::printf("DateTime:  %s\n", visible(header.loadText(H::dateTimeOffset, H::dateTimeWidth)).c_str());
   std::printf("Orig:      %s\n",
               storedAddress(header.origZone(), header.origNet(), header.origNode(), header.origPoint()).c_str());
@@ -335,7 +335,6 @@ bool inspectEcho(const std::string& directory) {
   }
   std::vector<std::string> names = platform::os().findFiles(pattern);
   std::printf("%-10s %-24s %-24s %s\n", "File", "From", "To", "Subject");
-  using H = StoredMsgHeader;
   for (const std::string& name : names) {
     ReadOnlyFile file(directory + "\\" + name);
     StoredMsgHeader header;
@@ -346,9 +345,9 @@ bool inspectEcho(const std::string& directory) {
                   static_cast<long long>(file.length()));
     } else {
       std::printf("%-10s %-24s %-24s %s\n", name.c_str(),
-                  visible(header.loadText(H::fromUserNameOffset, H::nameWidth)).c_str(),
-                  visible(header.loadText(H::toUserNameOffset, H::nameWidth)).c_str(),
-                  visible(header.loadText(H::subjectOffset, H::subjectWidth)).c_str());
+                  visible(header.fromUserName()).c_str(),
+                  visible(header.toUserName()).c_str(),
+                  visible(header.subject()).c_str());
     }
   }
   std::printf("%zu stored message%s in %s\n", names.size(), names.size() == 1 ? "" : "s",
