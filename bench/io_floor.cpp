@@ -4,6 +4,12 @@
 //
 //   io_floor dupes ECHO_DIR
 //       list the directory and read every *.msg whole (the duplicate run).
+//   io_floor locked ECHO_DIR
+//       the same, read as a shared, locked open must: the open marked with
+//       its sharing mode as Harlow marks it (two open-file-description lock
+//       calls), the size taken, and the header and the text each read under
+//       its own byte-range lock. The floor of the duplicate run once the
+//       sharing contract is kept.
 //   io_floor import ECHO_DIR TEXT_BYTES HEADER_BYTES SCRATCH_DIR
 //       the same reads, and after each file one append to a text file and
 //       one to a header file in SCRATCH_DIR, TEXT_BYTES and HEADER_BYTES
@@ -84,6 +90,46 @@ void readAllMessages(const std::string& directory) {
   for (const std::string& name : listMessages(directory)) readWhole(directory + "/" + name);
 }
 
+struct flock lockRequest(short type, off_t start, off_t length) {
+  struct flock request {};
+  request.l_type = type;
+  request.l_whence = SEEK_SET;
+  request.l_start = start;
+  request.l_len = length;
+  return request;
+}
+
+void setLock(int fd, short type, off_t start, off_t length) {
+  struct flock request = lockRequest(type, start, length);
+  if (fcntl(fd, F_OFD_SETLK, &request) != 0) fail("F_OFD_SETLK");
+}
+
+// Harlow's sharing marks live far above any data (see src/platform/sharing_locks.h).
+constexpr off_t openMarker = off_t{1} << 62;
+
+void lockedPread(int fd, off_t start, size_t length) {
+  if (length == 0) return;
+  setLock(fd, F_WRLCK, start, static_cast<off_t>(length));
+  if (pread(fd, buffer.data(), length, start) < 0) fail("pread");
+  setLock(fd, F_UNLCK, start, static_cast<off_t>(length));
+}
+
+void readLocked(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR);
+  if (fd < 0) fail(path);
+  setLock(fd, F_RDLCK, openMarker, 1);
+  struct flock probe = lockRequest(F_WRLCK, openMarker + 1, 1);
+  if (fcntl(fd, F_OFD_GETLK, &probe) != 0) fail("F_OFD_GETLK");
+  struct stat info;
+  if (fstat(fd, &info) != 0) fail(path);
+  size_t size = static_cast<size_t>(info.st_size);
+  if (size > 190) {
+    lockedPread(fd, 0, 190);
+    lockedPread(fd, 190, std::min<size_t>(size - 190, 63999));
+  }
+  close(fd);
+}
+
 uint32_t load32(const char* p) {
   const auto* b = reinterpret_cast<const unsigned char*>(p);
   return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
@@ -144,7 +190,7 @@ void exportFloor(const std::string& hdrPath, const std::string& txtPath, const s
 
 int usage() {
   std::fprintf(stderr,
-               "usage: io_floor dupes ECHO_DIR\n"
+               "usage: io_floor dupes|locked ECHO_DIR\n"
                "       io_floor import ECHO_DIR TEXT_BYTES HEADER_BYTES SCRATCH_DIR\n"
                "       io_floor export HDR_FILE TXT_FILE ECHO_DIR SCRATCH_DIR\n");
   return 2;
@@ -161,13 +207,15 @@ int main(int argc, char** argv) {
   else if (mode == "export" && argc == 6) {
     scratch = argv[5];
     sizes = exportedSizes(argv[4]);
-  } else if (mode != "dupes" || argc != 3) {
+  } else if ((mode != "dupes" && mode != "locked") || argc != 3) {
     return usage();
   }
   if (!scratch.empty() && mkdir(scratch.c_str(), 0755) != 0) fail(scratch);
 
   auto start = std::chrono::steady_clock::now();
   if (mode == "dupes") readAllMessages(argv[2]);
+  if (mode == "locked")
+    for (const std::string& name : listMessages(argv[2])) readLocked(std::string(argv[2]) + "/" + name);
   if (mode == "import") importFloor(argv[2], std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10), scratch);
   if (mode == "export") exportFloor(argv[2], argv[3], sizes, scratch);
   std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;

@@ -13,7 +13,8 @@
 #   duplicates  a second run over the same echo directory: every file is a
 #               duplicate.
 # Beside each run, io_floor moves the same files and bytes with plain open,
-# read, write and close. Times are the best of the repeats (the machine may
+# read, write and close; for the duplicate run also as a shared, locked open
+# must (the "locked floor": sharing marks, size, each read under its lock). Times are the best of the repeats (the machine may
 # be busy with other work; the fastest run is the one least disturbed), peak
 # memory the largest. "ratio" is Harlow's time over the floor's; "less
 # start-up" takes off the time of a run with no messages at all (process
@@ -84,6 +85,7 @@ for n in "${sizes[@]}"; do
     run_harlow "$base/import" "$base/dupes.times"
     [ "$(size_of "$base/import/BBS/MWORK" M0001.HDR)" = "$headers" ] || fail "the duplicate run posted messages"
     "$build/io_floor" dupes "$base/import/Echo" >>"$base/dupes.floor"
+    "$build/io_floor" locked "$base/import/Echo" >>"$base/dupes.locked"
   done
   for run in export import dupes; do
     seconds=$(cut -d' ' -f1 "$base/$run.times" | best)
@@ -94,8 +96,11 @@ for n in "${sizes[@]}"; do
       import) label="import with posting"; unit="msg/s" ;;
       dupes) label="duplicates (second run)"; unit="files/s" ;;
     esac
-    rows+=("$(awk -v n="$n" -v label="$label" -v unit="$unit" -v t="$seconds" -v rss="$rss" -v f="$floor" -v e="$empty" \
-      'BEGIN { printf "| %d | %s | %.3f | %.0f %s | %.1f | %.1f | %.3f | %.2f | %.2f |", n, label, t, n / t, unit, (t - e) * 1e6 / n, rss / 1024, f, t / f, (t - e) / f }')")
+    locked=-
+    [ "$run" = dupes ] && locked=$(best <"$base/dupes.locked")
+    rows+=("$(awk -v n="$n" -v label="$label" -v unit="$unit" -v t="$seconds" -v rss="$rss" -v f="$floor" -v e="$empty" -v l="$locked" \
+      'BEGIN { printf "| %d | %s | %.3f | %.0f %s | %.1f | %.1f | %.3f | %.2f | %.2f |", n, label, t, n / t, unit, (t - e) * 1e6 / n, rss / 1024, f, t / f, (t - e) / f;
+               if (l == "-") printf " – | – |"; else printf " %.3f | %.2f |", l, (t - e) / l }')")
   done
   rm -rf "$base"
 done
@@ -103,7 +108,7 @@ done
 echo
 echo "Best of $repeats runs each; a run with no messages takes $(awk -v e="$empty" 'BEGIN { printf "%.1f", e * 1000 }') ms."
 echo
-echo "| N | run | Harlow (s) | rate | µs each | peak RSS (MiB) | I/O floor (s) | ratio | ratio less start-up |"
-echo "|---:|---|---:|---:|---:|---:|---:|---:|---:|"
+echo "| N | run | Harlow (s) | rate | µs each | peak RSS (MiB) | I/O floor (s) | ratio | ratio less start-up | locked floor (s) | ratio to it less start-up |"
+echo "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 printf '%s\n' "${rows[@]}"
 rm -rf "$work"
