@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,16 @@ namespace fs = std::filesystem;
 constexpr int busyConference = 1;
 constexpr size_t headerRecordSize = 1024;
 constexpr size_t storedHeaderSize = 190;
+
+// The whole file in one read (an empty text when it is missing).
+inline std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
 
 inline int32_t load32(const std::string& bytes, size_t offset) {
   uint32_t value = 0;
@@ -107,8 +118,8 @@ struct BaseState {
 inline BaseState readBase(const fs::path& bbs, int conference) {
   char name[16];
   std::snprintf(name, sizeof name, "M%04d.", conference);
-  std::string headers = testing_support::readWholeFile(existing(bbs / "MWORK", std::string(name) + "HDR"));
-  std::string texts = testing_support::readWholeFile(existing(bbs / "MWORK", std::string(name) + "TXT"));
+  std::string headers = readFile(existing(bbs / "MWORK", std::string(name) + "HDR"));
+  std::string texts = readFile(existing(bbs / "MWORK", std::string(name) + "TXT"));
   BaseState state;
   if (headers.size() % headerRecordSize != 0)
     state.faults.push_back("header file of " + std::to_string(headers.size()) + " bytes");
@@ -148,7 +159,7 @@ struct EchoState {
 inline EchoState readEcho(const fs::path& echo) {
   EchoState state;
   for (const auto& entry : fs::directory_iterator(echo)) {
-    std::string bytes = testing_support::readWholeFile(entry.path());
+    std::string bytes = readFile(entry.path());
     if (bytes.size() <= storedHeaderSize) {
       ++state.partial;
       continue;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,29 +33,42 @@ class ChildProcess {
   ChildProcess(const std::vector<std::string>& arguments, const std::filesystem::path& directory) {
     signal(SIGPIPE, SIG_IGN);  // a child that has gone must not take the test with it
     int input[2], output[2];
-    if (pipe(input) != 0 || pipe(output) != 0) throw std::runtime_error("pipe failed");
+    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     std::string program = builtProgram(arguments.at(0));
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable)
+      if (std::string(*variable).rfind("PATH=", 0) != 0) environment.emplace_back(*variable);
+    const char* oldPath = getenv("PATH");
+    environment.push_back("PATH=" + std::string(HARLOW_BUILD_DIR) + ":" + (oldPath ? oldPath : ""));
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    // posix_spawn rather than fork: a sanitized test binary has a huge
+    // address space, and copying its page tables for every one of a few
+    // hundred children costs more than the children's work.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     started_ = Clock::now();
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      setsid();
-      dup2(input[0], 0);
-      dup2(output[1], 1);
-      close(input[1]);
-      close(output[0]);
-      if (chdir(directory.c_str()) != 0) _exit(126);
-      const char* oldPath = getenv("PATH");
-      std::string newPath = std::string(HARLOW_BUILD_DIR) + ":" + (oldPath ? oldPath : "");
-      setenv("PATH", newPath.c_str(), 1);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
+    int failed = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
     close(output[1]);
+    if (failed != 0) {
+      close(input[1]);
+      close(output[0]);
+      throw std::runtime_error("cannot start " + program);
+    }
     input_ = input[1];
     output_ = output[0];
     fcntl(output_, F_SETFL, fcntl(output_, F_GETFL) | O_NONBLOCK);

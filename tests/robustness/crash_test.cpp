@@ -11,11 +11,16 @@
 // does; where a moment falls in the run still varies with the machine).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <random>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -32,9 +37,12 @@ using testing_support::ChildProcess;
 namespace {
 
 constexpr int locals = 300, foreign = 300, trials = 100;
+// Trials run two at a time, each in its own copy of the tree.
+constexpr int side = 2;
+static_assert(trials % side == 0);
 // The whole series stays well inside three minutes; a slow machine runs
 // fewer trials rather than more time, and says so.
-constexpr auto seriesBudget = 120s;
+constexpr auto seriesBudget = 150s;
 
 struct Figures {
   int trials = 0;
@@ -54,16 +62,37 @@ uint64_t chooseSeed() {
   return std::random_device{}();
 }
 
-void copyTree(const fs::path& from, const fs::path& to) {
-  fs::remove_all(to);
-  fs::copy(from, to, fs::copy_options::recursive);
-  // HARLOW.CFG names the Velmor directory by its full path.
-  velmor_fixture::writeHarlowCfg(to, {.velmor = (to / "BBS").string(), .links = {{"CONF", busyConference, "ECHO"}}});
+// Copies a file leaving its all-zero blocks as holes: the user indexes are
+// 8 MB of mostly free slots, and every trial copies them.
+void copySparse(const fs::path& from, const fs::path& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  std::vector<char> block(65536), zeros(65536);
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    auto got = static_cast<size_t>(in.gcount());
+    if (std::memcmp(block.data(), zeros.data(), got) == 0)
+      out.seekp(static_cast<std::streamoff>(got), std::ios::cur);
+    else
+      out.write(block.data(), static_cast<std::streamsize>(got));
+  }
+  out.close();
+  fs::resize_file(to, fs::file_size(from));
 }
 
-int runToEnd(const fs::path& directory) {
-  ChildProcess harlow({"harlow"}, directory);
-  return harlow.waitOrKill(60s).value_or(-2);
+// A fresh copy of the tree for one trial. (Hard links would be cheaper, but
+// region locks belong to the file, and two trials would wait on each other.)
+void copyTree(const fs::path& from, const fs::path& to) {
+  fs::remove_all(to);
+  fs::create_directories(to);
+  for (const auto& entry : fs::recursive_directory_iterator(from)) {
+    fs::path target = to / fs::relative(entry.path(), from);
+    if (entry.is_directory())
+      fs::create_directories(target);
+    else
+      copySparse(entry.path(), target);
+  }
+  // HARLOW.CFG names the Velmor directory by its full path.
+  velmor_fixture::writeHarlowCfg(to, {.velmor = (to / "BBS").string(), .links = {{"CONF", busyConference, "ECHO"}}});
 }
 
 uintmax_t sizeOf(const fs::path& directory, const std::string& upperName) {
@@ -120,56 +149,92 @@ void report(const Figures& f, uint64_t seed) {
   ::testing::Test::RecordProperty("rings_cut_short", f.ringsLost);
 }
 
+// Starts Harlow in each directory at once (two trials share the machine's
+// two cores) and waits for all of them, bounded.
+std::vector<std::unique_ptr<ChildProcess>> startRuns(const std::vector<fs::path>& directories) {
+  std::vector<std::unique_ptr<ChildProcess>> runs;
+  for (const fs::path& directory : directories)
+    runs.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{"harlow"}, directory));
+  return runs;
+}
+
+std::vector<int> waitForRuns(std::vector<std::unique_ptr<ChildProcess>>& runs) {
+  std::vector<int> codes;
+  for (auto& run : runs) codes.push_back(run->waitOrKill(60s).value_or(-2));
+  return codes;
+}
+
+// Kills each run at its own moment after its start.
+void killAt(std::vector<std::unique_ptr<ChildProcess>>& runs, const std::vector<std::chrono::microseconds>& moments) {
+  std::vector<size_t> order(runs.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return moments[a] < moments[b]; });
+  auto start = std::chrono::steady_clock::now();
+  for (size_t i : order) {
+    std::this_thread::sleep_until(start + moments[i]);
+    runs[i]->killGroup(SIGKILL);
+  }
+  for (auto& run : runs) run->waitOrKill(10s);
+}
+
 TEST(Crash, KilledAtRandomMomentsAndRunAgainLosesNothingStored) {
   uint64_t seed = chooseSeed();
-  std::printf("[ figures  ] crash series seed %s (HARLOW_CRASH_SEED=%s draws the same kill moments)\n", seedText(seed).c_str(),
-              seedText(seed).c_str());
+  std::printf("[ figures  ] crash series seed %s (HARLOW_CRASH_SEED=%s draws the same kill moments)\n",
+              seedText(seed).c_str(), seedText(seed).c_str());
   std::mt19937_64 random(seed);
 
   testing_support::TempDir dir;
-  fs::path base = dir.path() / "base", trial = dir.path() / "trial";
+  fs::path base = dir.path() / "base";
   buildBusyTree(base, locals, foreign);
+  std::vector<fs::path> trialDirectories;
+  for (int i = 0; i < side; ++i) trialDirectories.push_back(dir.path() / ("trial" + std::to_string(i)));
 
-  // One uninterrupted run gives the range of the kill moments, and the
-  // figures of a run that nothing disturbs: all zero.
-  copyTree(base, trial);
-  ChildProcess whole({"harlow"}, trial);
-  ASSERT_EQ(whole.waitOrKill(60s), 0) << whole.output();
-  auto fullRun = whole.runTime();
+  // Uninterrupted runs side by side give the range of the kill moments, and
+  // the figures of runs that nothing disturbs: all zero.
+  for (const fs::path& trial : trialDirectories) copyTree(base, trial);
+  std::vector<std::unique_ptr<ChildProcess>> whole = startRuns(trialDirectories);
+  ASSERT_EQ(waitForRuns(whole), std::vector<int>(side, 0));
+  std::chrono::milliseconds fullRun{1};
+  for (auto& run : whole) fullRun = std::max(fullRun, run->runTime());
   std::printf("[ figures  ] an uninterrupted run takes %lld ms\n", static_cast<long long>(fullRun.count()));
-  Figures undisturbed;
-  checkTrial(trial, undisturbed);
-  EXPECT_EQ(undisturbed.foreignPostedTwice + undisturbed.ownImportedBack + undisturbed.neverExported, 0);
+  for (const fs::path& trial : trialDirectories) {
+    Figures undisturbed;
+    checkTrial(trial, undisturbed);
+    EXPECT_EQ(undisturbed.foreignPostedTwice + undisturbed.ownImportedBack + undisturbed.neverExported, 0);
+  }
   ASSERT_FALSE(HasFailure());
+
+  std::uniform_int_distribution<long long> moment(0, fullRun.count() * 1000);
+  std::vector<std::chrono::microseconds> moments(trials);
+  for (auto& m : moments) m = std::chrono::microseconds(moment(random));
 
   Figures figures;
   auto seriesStart = std::chrono::steady_clock::now();
-  std::uniform_int_distribution<long long> moment(0, std::max<long long>(fullRun.count() * 1000, 1));
-  for (int t = 0; t < trials && !HasFailure(); ++t) {
+  for (int t = 0; t < trials && !HasFailure(); t += side) {
     if (std::chrono::steady_clock::now() - seriesStart > seriesBudget) {
       ADD_FAILURE() << "the series ran out of time after " << t << " trials";
       break;
     }
-    SCOPED_TRACE("trial " + std::to_string(t) + " of seed " + seedText(seed));
-    copyTree(base, trial);
-    auto delay = std::chrono::microseconds(moment(random));
-    {
-      ChildProcess harlow({"harlow"}, trial);
-      std::this_thread::sleep_for(delay);
-      harlow.killGroup(SIGKILL);
-      harlow.waitOrKill(10s);
-      figures.killedMidRun += harlow.killedBySignal();
+    SCOPED_TRACE("trials from " + std::to_string(t) + " of seed " + seedText(seed));
+    for (const fs::path& trial : trialDirectories) copyTree(base, trial);
+    std::vector<std::unique_ptr<ChildProcess>> runs = startRuns(trialDirectories);
+    killAt(runs, std::vector<std::chrono::microseconds>(moments.begin() + t, moments.begin() + t + side));
+    for (auto& run : runs) figures.killedMidRun += run->killedBySignal();
+    for (const fs::path& trial : trialDirectories) {
+      // Short before the export had moved the pointer, the ring was still
+      // the empty one made at the start; short afterwards, values were lost.
+      std::vector<int32_t> pointers = velmor_fixture::readHarlowHgh(trial);
+      if (fs::exists(existing(trial, "1.CRC")) && sizeOf(trial, "1.CRC") != 20004u && !pointers.empty() &&
+          pointers[0] > 0)
+        ++figures.ringsLost;
     }
-    // Short before the export had moved the pointer, the ring was still the
-    // empty one made at the start; short afterwards, values were lost.
-    std::vector<int32_t> pointers = velmor_fixture::readHarlowHgh(trial);
-    if (fs::exists(existing(trial, "1.CRC")) && sizeOf(trial, "1.CRC") != 20004u && !pointers.empty() && pointers[0] > 0)
-      ++figures.ringsLost;
-    ASSERT_EQ(runToEnd(trial), 0);
-    checkTrial(trial, figures);
-    ++figures.trials;
+    runs = startRuns(trialDirectories);
+    ASSERT_EQ(waitForRuns(runs), std::vector<int>(side, 0)) << "the run after the kill";
+    for (const fs::path& trial : trialDirectories) checkTrial(trial, figures);
+    figures.trials += side;
   }
   report(figures, seed);
+  EXPECT_GE(figures.trials, trials);
   EXPECT_EQ(figures.exportedTwice, 0);
 }
 

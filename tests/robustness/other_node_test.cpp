@@ -37,7 +37,7 @@ int headerRecords(const fs::path& bbs) {
 
 // Read here, not through VelmorTree, whose constructor lays a fresh tree.
 int32_t highestMsgNumber(const fs::path& bbs, int conference) {
-  std::string conferences = testing_support::readWholeFile(existing(bbs / "MWORK", "MCONF.DAT"));
+  std::string conferences = readFile(existing(bbs / "MWORK", "MCONF.DAT"));
   return load32(conferences, (static_cast<size_t>(conference) - 1) * 1024 + 47);
 }
 
