@@ -78,7 +78,7 @@ class ChildProcess {
 
   ~ChildProcess() {
     if (running()) {
-      kill(SIGKILL);
+      killGroup(SIGKILL);
       waitFor(std::chrono::seconds(10));
     }
     closeInput();
@@ -112,13 +112,14 @@ class ChildProcess {
     input_ = -1;
   }
 
-  void kill(int signal) {
-    if (running()) ::kill(pid_, signal);
-  }
   // The child and what it has started (Harlow's reset.exe): the child leads
   // a session, so its process group is its own.
+  // The child itself too, in case the signal comes before it has made its
+  // session.
   void killGroup(int signal) {
-    if (running()) ::kill(-pid_, signal);
+    if (!running()) return;
+    ::kill(-pid_, signal);
+    ::kill(pid_, signal);
   }
 
   // The exit code once the child has ended (-1 after a signal), or nothing
@@ -146,7 +147,7 @@ class ChildProcess {
   std::optional<int> waitOrKill(std::chrono::milliseconds timeout) {
     std::optional<int> code = waitFor(timeout);
     if (!code) {
-      kill(SIGKILL);
+      killGroup(SIGKILL);
       waitFor(std::chrono::seconds(10));
     }
     return code;
