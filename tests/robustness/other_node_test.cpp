@@ -64,6 +64,8 @@ struct HoldCase {
   int size = 0;
 };
 
+void PrintTo(const HoldCase& hold, std::ostream* out) { *out << hold.name; }
+
 class HarlowWaitsOutAHold : public ::testing::TestWithParam<HoldCase> {};
 
 // Each hold lasts 2 s from before Harlow starts, and the first thing of its
