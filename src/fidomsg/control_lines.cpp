@@ -24,6 +24,15 @@ void stripControlLines(char* text) {
   const char* read = text;
   char* write = text;
   while (*read) {
+    // Pitfall: a removed line between a line that ends in a bare CR and one
+    // that starts with LF lets the two meet as CR LF, and the byte after the
+    // LF becomes a line start that was never tested (a hostile text can hide
+    // a kludge there). The LF is kept as the end of the line before, and what
+    // follows it is tested as the line start it now is.
+    if (write != read && write != text && write[-1] == '\r' && *read == '\n') {
+      *write++ = *read++;
+      continue;
+    }
     const char* end;
     if (*read == soh) {
       end = lineEnd(read + 1);
