@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bbsdata/velmor_records.h"
 #include "config/run_config.h"
@@ -51,8 +52,9 @@ std::string significantBytes(const char* text) {
   return kept;
 }
 
-// One part as it stands in the body buffer when it is posted.
-void checkPart(const char* body, std::string& posted) {
+// One part as it stands in the body buffer when it is posted; gives its
+// number of lines.
+int checkPart(const char* body, std::string& posted) {
   const void* nul = std::memchr(body, 0, bodySize);
   FUZZ_CHECK(nul != nullptr);
   size_t length = static_cast<size_t>(static_cast<const char*>(nul) - body);
@@ -69,6 +71,7 @@ void checkPart(const char* body, std::string& posted) {
   }
   FUZZ_CHECK(lines <= linesPerPart);
   posted += significantBytes(body);
+  return lines;
 }
 
 void checkRecordTexts(const MessageHeaderRecord& record) {
@@ -121,12 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!netmail) FUZZ_CHECK(record.fromZone() == 0 && record.toZone() == 0 && record.toPoint() == 0);
 
     std::string posted;
-    int parts = 0;
-    convertTextToParts(text.get(), body.get(), bodySize, [&] {
-      ++parts;
-      checkPart(body.get(), posted);
-    });
-    FUZZ_CHECK(parts >= 1);
+    std::vector<int> partLines;
+    convertTextToParts(text.get(), body.get(), bodySize, [&] { partLines.push_back(checkPart(body.get(), posted)); });
+    FUZZ_CHECK(!partLines.empty());
+    // A part is posted early only when it is full.
+    for (size_t i = 0; i + 1 < partLines.size(); ++i) FUZZ_CHECK(partLines[i] == linesPerPart);
     FUZZ_CHECK(posted == expected);
   }
   return 0;
