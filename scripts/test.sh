@@ -11,3 +11,6 @@ cmake --build build -j "$jobs"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHARLOW_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs")
+# Hostile input: every kept fuzz input replayed, then each fuzz target
+# fuzzed briefly (clang, ASan, UBSan; build-fuzz).
+scripts/fuzz.sh --replay
