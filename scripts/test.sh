@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Harlow twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test under both.
+# UndefinedBehaviorSanitizer) and runs every test under both, then runs the
+# fuzz targets over their kept corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
