@@ -64,6 +64,8 @@ run_target() {
   local work="$build/corpus/$name" artifacts="$build/artifacts/$name/" log="$build/logs/$name.log"
   rm -rf "$work" && mkdir -p "$work" "$artifacts" "$kept"
   cp -r "$kept/." "$work/"
+  local dict=()
+  if [ -f "$root/fuzz/$name.dict" ]; then dict=(-dict="$root/fuzz/$name.dict"); fi
   {
     if [ "$replay" -eq 1 ]; then
       # Every kept input once, on its own: a kept reproducer that fails again
@@ -71,7 +73,7 @@ run_target() {
       "$binary" -artifact_prefix="$artifacts" -runs=0 "$kept" || return 1
     fi
     "$binary" -artifact_prefix="$artifacts" -max_total_time="$seconds" -max_len="$(max_len_for "$name")" \
-              -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$work" || return 1
+              -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" "$work" || return 1
     if [ "$merge" -eq 1 ]; then
       "$binary" -merge=1 -max_len="$(max_len_for "$name")" "$kept" "$work" || return 1
     fi
