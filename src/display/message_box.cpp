@@ -224,8 +224,9 @@ std::vector<std::string> boxLinesFor(const std::string& text) {
       continue;
     }
     if (end < text.size() && text[end] != ' ') {
-      size_t blank = text.rfind(' ', end);
-      if (blank != std::string::npos && blank > at + widestBoxLine / 2) end = blank;
+      // Break at the last blank, or after the last backslash of a path.
+      size_t point = text.find_last_of(" \\", end - 1);
+      if (point != std::string::npos && point > at) end = text[point] == ' ' ? point : point + 1;
     }
     lines.push_back(text.substr(at, end - at));
     at = end;

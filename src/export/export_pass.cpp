@@ -1,6 +1,5 @@
 #include "export/export_pass.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "fidomsg/control_lines.h"
 #include "fidomsg/date_time.h"
 #include "fidomsg/dupe_ring.h"
+#include "fidomsg/message_lines.h"
 #include "fidomsg/message_buffers.h"
 #include "fidomsg/stored_message.h"
 #include "run/fatal_error.h"
@@ -63,20 +63,11 @@ void setHeader(StoredMsgHeader& stored, const MessageHeaderRecord& header, const
 }
 
 void writeKludges(OutgoingBody& body, const StoredMsgHeader& stored) {
-  char line[256];
-  snprintf(line, sizeof line, "%cINTL %d:%d/%d %d:%d/%d\r", 1, stored.destZone(), stored.destNet(), stored.destNode(),
-           stored.origZone(), stored.origNet(), stored.origNode());
-  body.appendKludge(line);
-  if (stored.destPoint() != 0) {
-    snprintf(line, sizeof line, "%cTOPT %d\r", 1, stored.destPoint());
-    body.appendKludge(line);
-  }
-  if (stored.origPoint() != 0) {
-    snprintf(line, sizeof line, "%cFMPT %d\r", 1, stored.origPoint());
-    body.appendKludge(line);
-  }
-  snprintf(line, sizeof line, "%cPID: Harlow v11.0\r", 1);
-  body.appendKludge(line);
+  body.appendKludge(intlKludge(stored.destZone(), stored.destNet(), stored.destNode(), stored.origZone(),
+                               stored.origNet(), stored.origNode()));
+  if (stored.destPoint() != 0) body.appendKludge(toptKludge(stored.destPoint()));
+  if (stored.origPoint() != 0) body.appendKludge(fmptKludge(stored.origPoint()));
+  body.appendKludge(pidKludge());
 }
 
 // Creates the next stored message exclusively: a number that another mail

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "fidomsg/message_lines.h"
+
 OutgoingBody::OutgoingBody(char* area, size_t capacity, const std::string& tagline, const std::string& addressText)
     : area_(area), capacity_(capacity) {
-  tail_ = "\r\n--- Harlow v11.0\r\n * Origin: " + tagline + " (" + addressText + ")\r\n";
+  tail_ = tearLine() + originLine(tagline, addressText);
   area_[0] = '\0';
 }
 
@@ -20,7 +22,7 @@ bool OutgoingBody::append(const char* bytes, size_t count, size_t keepFree) {
   return true;
 }
 
-void OutgoingBody::appendKludge(const char* line) { append(line, std::strlen(line), tail_.size()); }
+void OutgoingBody::appendKludge(const std::string& line) { append(line.data(), line.size(), tail_.size()); }
 
 void OutgoingBody::appendLine(const char* line, size_t count, bool highAscii) {
   char buffer[256];

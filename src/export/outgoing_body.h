@@ -13,7 +13,7 @@ class OutgoingBody {
  public:
   OutgoingBody(char* area, size_t capacity, const std::string& tagline, const std::string& addressText);
 
-  void appendKludge(const char* line);
+  void appendKludge(const std::string& line);
   // Every CR-terminated line of a Velmor text (up to its NUL or `length`
   // bytes), and a last line without CR as well, so it is not lost.
   void appendVelmorText(const char* text, size_t length, bool highAscii);

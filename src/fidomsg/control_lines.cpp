@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "fidomsg/stored_message.h"
+
 namespace {
 
-constexpr char soh = 0x01;
-
-// The end of the line that starts at p, past its CR and one LF after it;
-// the search for the CR starts at `from`.
-const char* lineEnd(const char* from) {
+// Past the first CR at `from` or later and one LF right after it; the NUL
+// when the line has no CR.
+const char* pastLineEnd(const char* from) {
   const char* cr = std::strchr(from, '\r');
   if (!cr) return from + std::strlen(from);
   ++cr;
@@ -19,8 +19,11 @@ const char* lineEnd(const char* from) {
 }  // namespace
 
 void stripControlLines(char* text) {
-  // One pass with a read and a write cursor: the same result as moving the
-  // rest of the text down over each removed line, in linear time.
+  // One pass with a read and a write cursor. Removing a line and moving the
+  // rest of the text down over it would leave the same bytes at the line
+  // start as the read cursor finds here, because every test looks only
+  // forward (the one look back, at a bare CR, is below); so the result is
+  // the same, in linear time.
   const char* read = text;
   char* write = text;
   while (*read) {
@@ -33,23 +36,20 @@ void stripControlLines(char* text) {
       *write++ = *read++;
       continue;
     }
-    const char* end;
-    if (*read == soh) {
-      end = lineEnd(read + 1);
+    if (*read == kludgeStart) {
+      read = pastLineEnd(read + 1);
+    } else if (std::strncmp(read, "SEEN-BY:", 8) == 0) {
+      read = pastLineEnd(read + 8);
+    } else {
+      const char* end = pastLineEnd(read);
+      size_t length = static_cast<size_t>(end - read);
+      if (write != read) std::memmove(write, read, length);
+      write += length;
       read = end;
-      continue;
     }
-    if (std::strncmp(read, "SEEN-BY:", 8) == 0) {
-      read = lineEnd(read + 8);
-      continue;
-    }
-    end = lineEnd(read);
-    size_t length = static_cast<size_t>(end - read);
-    std::memmove(write, read, length);
-    write += length;
-    read = end;
   }
   *write = '\0';
+  // Surplus blank lines: of two or more CR LF pairs at the end one stays.
   size_t length = static_cast<size_t>(write - text);
   while (length >= 4 && std::memcmp(text + length - 4, "\r\n\r\n", 4) == 0) {
     length -= 2;

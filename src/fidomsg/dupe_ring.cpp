@@ -1,6 +1,6 @@
 #include "fidomsg/dupe_ring.h"
 
-#include <array>
+#include <algorithm>
 #include <string>
 
 #include "run/fatal_error.h"
@@ -10,16 +10,6 @@ DupeRing* dupeRing = nullptr;
 DupeRing* sortedRing = nullptr;
 
 namespace {
-
-std::array<uint32_t, 256> makeCrcTable() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t crc = i;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    table[i] = crc;
-  }
-  return table;
-}
 
 std::string ringFileName(int16_t conference) { return std::to_string(conference) + ".CRC"; }
 
@@ -32,36 +22,44 @@ void store32(uint8_t* p, uint32_t value) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-}  // namespace
-
-uint32_t crc32Text(const char* text) {
-  static const std::array<uint32_t, 256> table = makeCrcTable();
-  uint32_t crc = 0xFFFFFFFFu;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
-    crc = table[(crc ^ *p) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
+void decodeRing(const uint8_t* bytes, DupeRing& ring) {
+  // A next slot out of range (a damaged or foreign file) is brought back
+  // into it, so no value is ever stored outside the 5,000 slots.
+  ring.nextSlot = load32(bytes) % ringSlots;
+  for (int i = 0; i < ringSlots; ++i) ring.crcs[i] = load32(bytes + 4 + 4 * i);
 }
+
+void encodeRing(const DupeRing& ring, uint8_t* bytes) {
+  store32(bytes, ring.nextSlot);
+  for (int i = 0; i < ringSlots; ++i) store32(bytes + 4 + 4 * i, ring.crcs[i]);
+}
+
+}  // namespace
 
 void loadDupeRing(int16_t conference) {
   std::string name = ringFileName(conference);
-  *dupeRing = DupeRing{};
   platform::OpenStatus status;
   Stream* file = openShared(name, "r+b", ShareMode::DenyNone, &status);
   if (!file) {
     // A ring that exists but stays held by another program is never replaced
-    // by an empty one: the import would post every stored message again.
+    // by an empty one: the import would post again every stored message
+    // still lying in the echo directory.
     if (status != platform::OpenStatus::Missing) fatalError("Unable to open: %s", name.c_str());
+    *dupeRing = DupeRing{};
     saveDupeRing(conference);
     return;
   }
   uint8_t bytes[ringFileSize] = {};
-  // A short file keeps the values it holds; the rest stay zero.
-  lockedRead(bytes, 1, ringFileSize, file);
+  int64_t expected = std::clamp<int64_t>(fileLength(file), 0, ringFileSize);
+  size_t got = lockedRead(bytes, 1, ringFileSize, file);
   closeStream(file);
-  // A next slot out of range is brought back into it, so that no value is
-  // ever stored outside the 5,000 slots.
-  dupeRing->nextSlot = load32(bytes) % ringSlots;
-  for (int i = 0; i < ringSlots; ++i) dupeRing->crcs[i] = load32(bytes + 4 + 4 * i);
+  // A read that could not get its lock (or failed) would leave an empty ring
+  // that the next save writes over the real one; so it ends the run instead.
+  if (static_cast<int64_t>(got) < expected) fatalError("Disk read error: %s!", name.c_str());
+  // A short file keeps the whole values it holds; the rest of the ring is
+  // zero, as if those slots had never been written.
+  std::fill(bytes + got / 4 * 4, bytes + ringFileSize, uint8_t{0});
+  decodeRing(bytes, *dupeRing);
 }
 
 void saveDupeRing(int16_t conference) {
@@ -69,32 +67,35 @@ void saveDupeRing(int16_t conference) {
   Stream* file = openShared(name, "w+b", ShareMode::DenyWrite);
   if (!file) fatalError("Disk write error: %s!", name.c_str());
   uint8_t bytes[ringFileSize];
-  store32(bytes, dupeRing->nextSlot);
-  for (int i = 0; i < ringSlots; ++i) store32(bytes + 4 + 4 * i, dupeRing->crcs[i]);
-  lockedWrite(bytes, ringFileSize, 1, file);
+  encodeRing(*dupeRing, bytes);
+  size_t written = lockedWrite(bytes, ringFileSize, 1, file);
   closeStream(file);
+  // The open has already emptied the file: a write that did not happen
+  // would leave the conference without its ring on the next run.
+  if (written != 1) fatalError("Disk write error: %s!", name.c_str());
 }
 
 void addToDupeRing(uint32_t crc) {
-  dupeRing->crcs[dupeRing->nextSlot % ringSlots] = crc;
-  dupeRing->nextSlot = (dupeRing->nextSlot + 1) % ringSlots;
+  // In range after every load; the modulo keeps a value set anywhere else
+  // from ever reaching past the slots.
+  uint32_t slot = dupeRing->nextSlot % ringSlots;
+  dupeRing->crcs[slot] = crc;
+  dupeRing->nextSlot = slot + 1 == ringSlots ? 0 : slot + 1;
 }
 
 void sortDupeRing() {
   *sortedRing = *dupeRing;
   uint32_t* slots = sortedRing->crcs;
+  // Shell sort with halving gaps: 2,500, 1,250, ..., 2, 1.
   for (int gap = ringSlots / 2; gap > 0; gap /= 2) {
     for (int k = 0; k + gap <= ringSlots - 1; ++k) {
-      for (int i = k + gap, j = k; j >= 0 && slots[i] < slots[j]; i = j, j -= gap) {
-        uint32_t swap = slots[i];
-        slots[i] = slots[j];
-        slots[j] = swap;
-      }
+      for (int i = k + gap, j = k; j >= 0 && slots[i] < slots[j]; i = j, j -= gap) std::swap(slots[i], slots[j]);
     }
   }
 }
 
 int findInSortedRing(uint32_t crc) {
+  // Over all 5,000 slots, the zeros of slots never written included.
   int lo = 0, hi = ringSlots - 1;
   while (hi >= lo) {
     int mid = (lo + hi) / 2;

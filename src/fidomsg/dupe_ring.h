@@ -7,24 +7,34 @@
 
 #include <cstdint>
 
+#include "fidomsg/crc32_text.h"
+
 constexpr int ringSlots = 5000;
 constexpr int ringFileSize = 4 + 4 * ringSlots;
 
+// Held in host order; the file's little-endian bytes are converted on load
+// and save. nextSlot is always 0 to 4,999 (load brings it back into range).
+// Slots never written hold 0, so until the ring has wrapped a text whose
+// CRC-32 is 0 counts as seen.
 struct DupeRing {
   uint32_t nextSlot = 0;
   uint32_t crcs[ringSlots] = {};
 };
+static_assert(sizeof(DupeRing) == ringFileSize);
 
+// The run's two rings, obtained once: the live ring of the conference being
+// worked on and its sorted copy.
 extern DupeRing* dupeRing;
 extern DupeRing* sortedRing;
 
-// IEEE 802.3 CRC-32 of the text up to its NUL.
-uint32_t crc32Text(const char* text);
-
-// A missing ring file gives a fresh ring of zeros, saved at once.
+// Reads the conference's ring file into dupeRing. A missing file gives a
+// fresh ring of zeros, saved at once. A file that stays unavailable ends the
+// run: it is never replaced by an empty ring.
 void loadDupeRing(int16_t conference);
+// Writes dupeRing to the conference's ring file; a failure ends the run.
 void saveDupeRing(int16_t conference);
 void addToDupeRing(uint32_t crc);
+// sortedRing becomes dupeRing with its slots in ascending order.
 void sortDupeRing();
 // The slot of sortedRing holding the value, or -1.
 int findInSortedRing(uint32_t crc);

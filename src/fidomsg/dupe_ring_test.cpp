@@ -3,17 +3,52 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "fake_system.h"
+#include "fidomsg/control_lines.h"
 #include "platform/system.h"
 #include "test_support.h"
 
 using testing_support::CatchFatal;
+using testing_support::FatalCaught;
 using testing_support::readWholeFile;
 using testing_support::TempDir;
 using testing_support::writeWholeFile;
 
 namespace {
+
+template <typename Action>
+std::string fatalMessageOf(Action action) {
+  try {
+    action();
+  } catch (const FatalCaught& caught) {
+    return caught.what();
+  }
+  return "(the run went on)";
+}
+
+TEST(Crc32Text, MatchesZlib) {
+  for (const std::string& text : {std::string(), std::string("a"), std::string("123456789"),
+                                  std::string("Hello, world\r\n"), std::string(1000, '\xE9'),
+                                  std::string("\x01\x7F\x80\xFF tail")}) {
+    uLong expected = crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
+    EXPECT_EQ(crc32Text(text.c_str()), static_cast<uint32_t>(expected)) << text;
+  }
+  EXPECT_EQ(crc32Text("123456789"), 0xCBF43926u);
+  EXPECT_EQ(crc32Text(""), 0u);  // an empty text: found while unused slots exist
+}
+
+TEST(Crc32Text, SameValueWhateverKludgeAndSeenByLinesWereAdded) {
+  std::string written = "\x01INTL 0:250/1 0:250/1\r\x01PID: Harlow v11.0\rHello\r\n\r\n--- Harlow v11.0\r\n";
+  std::string tossed = "\x01MSGID: 2:250/9 1\r\x01PID: Other\rHello\r\n\r\n--- Harlow v11.0\r\n"
+                       "SEEN-BY: 250/1 9\r\n\x01PATH: 250/9\r\n\r\n\r\n";
+  stripControlLines(written.data());
+  stripControlLines(tossed.data());
+  EXPECT_EQ(crc32Text(written.c_str()), crc32Text(tossed.c_str()));
+}
 
 class RingTest : public ::testing::Test {
  protected:
@@ -24,23 +59,20 @@ class RingTest : public ::testing::Test {
   ~RingTest() override {
     dupeRing = nullptr;
     sortedRing = nullptr;
+    sharingActive = false;
   }
   DupeRing ring_, sorted_;
   TempDir dir_;
   CatchFatal fatal_;
 };
 
-TEST(Crc32Text, MatchesZlib) {
-  for (const std::string& text : {std::string(), std::string("a"), std::string("123456789"), std::string("Hello, world\r\n"), std::string(1000, '\xE9')}) {
-    uLong expected = crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
-    EXPECT_EQ(crc32Text(text.c_str()), static_cast<uint32_t>(expected)) << text;
-  }
-  EXPECT_EQ(crc32Text("123456789"), 0xCBF43926u);
-}
-
 TEST_F(RingTest, MissingFileBecomesZeroRingOnDisk) {
+  ring_.nextSlot = 17;
+  ring_.crcs[3] = 99;
   loadDupeRing(12);
   EXPECT_EQ(readWholeFile("12.crc"), std::string(20004, '\0'));
+  EXPECT_EQ(ring_.nextSlot, 0u);
+  EXPECT_EQ(ring_.crcs[3], 0u);
 }
 
 TEST_F(RingTest, SavedLittleEndianAndLoadedBack) {
@@ -50,55 +82,107 @@ TEST_F(RingTest, SavedLittleEndianAndLoadedBack) {
   saveDupeRing(3);
   std::string bytes = readWholeFile("3.crc");
   ASSERT_EQ(bytes.size(), 20004u);
-  EXPECT_EQ(bytes.substr(0, 12), std::string("\x02\0\0\0\x44\x33\x22\x11\xDD\xCC\xBB\xAA", 12));
+  EXPECT_EQ(bytes.substr(0, 16), std::string("\x02\0\0\0\x44\x33\x22\x11\xDD\xCC\xBB\xAA\0\0\0\0", 16));
+  EXPECT_EQ(bytes.substr(12), std::string(20004 - 12, '\0'));
   ring_ = DupeRing{};
   loadDupeRing(3);
   EXPECT_EQ(ring_.nextSlot, 2u);
+  EXPECT_EQ(ring_.crcs[0], 0x11223344u);
   EXPECT_EQ(ring_.crcs[1], 0xAABBCCDDu);
 }
 
 TEST_F(RingTest, ShortFileAndWildNextSlotStayInsideTheRing) {
-  // 12 bytes: next slot 7,000,000 and two values; the rest reads as zero.
-  writeWholeFile("5.crc", std::string("\xC0\xCF\x6A\x00\x01\0\0\0\x02\0\0\0", 12));
+  // 14 bytes: next slot 7,000,000, two values and half of a third.
+  writeWholeFile("5.crc", std::string("\xC0\xCF\x6A\x00\x01\0\0\0\x02\0\0\0\x03\x03", 14));
+  ring_.crcs[2] = ring_.crcs[4999] = 0x55u;
   loadDupeRing(5);
   EXPECT_EQ(ring_.nextSlot, 7000000u % 5000);
   EXPECT_EQ(ring_.crcs[0], 1u);
   EXPECT_EQ(ring_.crcs[1], 2u);
-  EXPECT_EQ(ring_.crcs[2], 0u);
+  EXPECT_EQ(ring_.crcs[2], 0u);  // the partial value is dropped
+  EXPECT_EQ(ring_.crcs[4999], 0u);
   addToDupeRing(9);
   EXPECT_EQ(ring_.crcs[7000000u % 5000], 9u);
+
+  writeWholeFile("8.crc", "");
+  loadDupeRing(8);
+  EXPECT_EQ(ring_.nextSlot, 0u);
+  EXPECT_EQ(ring_.crcs[7000000u % 5000], 0u);
+
+  writeWholeFile("9.crc", std::string("\x88\x13\0\0", 4));  // exactly 5,000
+  loadDupeRing(9);
+  EXPECT_EQ(ring_.nextSlot, 0u);
 }
 
 TEST_F(RingTest, WrapsAfter5000AndOverwritesTheOldest) {
   loadDupeRing(1);
-  for (uint32_t i = 1; i <= 5000; ++i) addToDupeRing(i);
-  EXPECT_EQ(ring_.nextSlot, 0u);
+  for (uint32_t i = 1; i <= 4999; ++i) addToDupeRing(i);
+  EXPECT_EQ(ring_.nextSlot, 4999u);
+  addToDupeRing(5000);
   EXPECT_EQ(ring_.crcs[4999], 5000u);
+  EXPECT_EQ(ring_.nextSlot, 0u);
   addToDupeRing(5001);
   EXPECT_EQ(ring_.crcs[0], 5001u);
+  EXPECT_EQ(ring_.crcs[1], 2u);
   EXPECT_EQ(ring_.nextSlot, 1u);
 }
 
-TEST_F(RingTest, SortedCopyFindsEveryValueAndZeroWhileSlotsAreUnused) {
+TEST_F(RingTest, SortedCopyFindsEveryValueAndZeroOnlyWhileSlotsAreUnused) {
   loadDupeRing(1);
-  for (uint32_t i = 0; i < 3000; ++i) addToDupeRing((i * 2654435761u) | 1);
+  std::vector<uint32_t> added = {0xFFFFFFFFu, 1, 0x80000000u, 7, 7, 0x7FFFFFFFu};
+  for (uint32_t i = 0; i < 3000; ++i) added.push_back((i * 2654435761u) | 1);
+  for (uint32_t value : added) addToDupeRing(value);
   sortDupeRing();
-  for (int i = 1; i < ringSlots; ++i) ASSERT_LE(sorted_.crcs[i - 1], sorted_.crcs[i]);
-  for (uint32_t i = 0; i < 3000; ++i) EXPECT_NE(findInSortedRing((i * 2654435761u) | 1), -1);
-  EXPECT_NE(findInSortedRing(0), -1);  // unused slots hold 0
+  std::vector<uint32_t> expected(ring_.crcs, ring_.crcs + ringSlots);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(std::vector<uint32_t>(sorted_.crcs, sorted_.crcs + ringSlots), expected);
+  EXPECT_EQ(sorted_.nextSlot, ring_.nextSlot);
+  EXPECT_EQ(ring_.crcs[0], 0xFFFFFFFFu) << "the live ring keeps its order";
+  for (uint32_t value : added) {
+    int slot = findInSortedRing(value);
+    ASSERT_NE(slot, -1) << value;
+    EXPECT_EQ(sorted_.crcs[slot], value);
+  }
+  EXPECT_NE(findInSortedRing(0), -1);  // slots never written hold 0
   EXPECT_EQ(findInSortedRing(2), -1);
-  EXPECT_EQ(ring_.crcs[0], 1u) << "the live ring keeps its order";
+  EXPECT_EQ(findInSortedRing(0xFFFFFFFEu), -1);
+
+  for (uint32_t i = 0; i < 5000; ++i) addToDupeRing(i + 10);  // every slot written
+  sortDupeRing();
+  EXPECT_EQ(findInSortedRing(0), -1);
+  EXPECT_EQ(findInSortedRing(10), 0);
+  EXPECT_EQ(findInSortedRing(5009), 4999);
+  EXPECT_EQ(findInSortedRing(5010), -1);
 }
 
-TEST_F(RingTest, HeldRingFileEndsTheRunAndIsNotReplaced) {
+TEST_F(RingTest, RingFileHeldByAnotherEndsTheRunAndIsNotReplaced) {
   std::string original(20004, '\x07');
   writeWholeFile("4.crc", original);
   platform::OpenResult holder = platform::os().open("4.CRC", "r+b", ShareMode::DenyWrite);
   ASSERT_TRUE(holder.file);
-  EXPECT_THROW(loadDupeRing(4), testing_support::FatalCaught);
-  EXPECT_THROW(saveDupeRing(4), testing_support::FatalCaught);
+  EXPECT_EQ(fatalMessageOf([] { loadDupeRing(4); }), "Unable to open: 4.CRC");
+  EXPECT_EQ(fatalMessageOf([] { saveDupeRing(4); }), "Disk write error: 4.CRC!");
   holder.file.reset();
   EXPECT_EQ(readWholeFile("4.crc"), original);
+}
+
+TEST_F(RingTest, RingLockedByAnotherNodeEndsTheRunAndIsNotReplaced) {
+  std::string original(20004, '\x07');
+  writeWholeFile("6.crc", original);
+  sharingActive = true;
+  platform::OpenResult holder = platform::os().open("6.CRC", "r+b", ShareMode::DenyNone);
+  ASSERT_TRUE(holder.file);
+  ASSERT_TRUE(holder.file->tryLock(100, 4));
+  EXPECT_EQ(fatalMessageOf([] { loadDupeRing(6); }), "Disk read error: 6.CRC!");
+  holder.file.reset();
+  EXPECT_EQ(readWholeFile("6.crc"), original);
+}
+
+TEST_F(RingTest, WriteThatCannotGetItsLockEndsTheRun) {
+  testing_support::UseFakeSystem system;
+  sharingActive = true;
+  system.fake.failedLocks = 100;
+  EXPECT_EQ(fatalMessageOf([] { saveDupeRing(7); }), "Disk write error: 7.CRC!");
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // every message.
 #pragma once
 
+#include <cstddef>
+
 #include "fidomsg/stored_message.h"
 
 constexpr size_t textAreaSize = 64000;
 
-// One stored message: the header and a NUL-terminated text.
+// One stored message: the header and a NUL-terminated text, laid out as in
+// the file (190 + 64,000 bytes).
 struct MsgBuffer {
   StoredMsgHeader header;
   char text[textAreaSize];
@@ -17,6 +20,9 @@ struct MsgBuffer {
 struct BodyBuffer {
   char text[textAreaSize];
 };
+
+static_assert(sizeof(MsgBuffer) == storedMsgHeaderSize + textAreaSize);
+static_assert(sizeof(BodyBuffer) == textAreaSize);
 
 extern MsgBuffer* msgBuffer;
 extern BodyBuffer* bodyBuffer;

@@ -41,6 +41,7 @@ std::string storedMessagePath(const std::string& directory, const std::string& f
 // (a header without text, or a read whose lock never came, which is tried
 // again on the next run since its CRC is not entered).
 bool readStoredMessage(const std::string& path) {
+  if (path.size() > maxPathLength) fatalError("Path too long: %s", path.c_str());
   Stream* file = openShared(path, "r+b", ShareMode::DenyNone);
   if (!file) fatalError("Unable to open file: %s!", path.c_str());
   int32_t size = fileLength(file);

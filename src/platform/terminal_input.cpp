@@ -91,14 +91,18 @@ void CursesTerminal::takeInput(int status, unsigned int code) {
 }
 
 void CursesTerminal::takeMouse() {
+  // curses hands out the newest waiting event first; the reports are kept
+  // in the order they happened.
+  std::vector<MEVENT> events;
   MEVENT event;
-  while (getmouse(&event) == OK) {
-    MouseReading reading{event.y + 1, event.x + 1, false};
-    if (event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) {
+  while (getmouse(&event) == OK) events.push_back(event);
+  for (auto it = events.rbegin(); it != events.rend(); ++it) {
+    MouseReading reading{it->y + 1, it->x + 1, false};
+    if (it->bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) {
       reading.left = true;
       mouseReports_.push_back(reading);
     }
-    if (event.bstate & (BUTTON1_RELEASED | BUTTON1_CLICKED)) {
+    if (it->bstate & (BUTTON1_RELEASED | BUTTON1_CLICKED)) {
       reading.left = false;
       mouseReports_.push_back(reading);
     }

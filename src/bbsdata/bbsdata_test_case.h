@@ -1,0 +1,38 @@
+// The frame of the Velmor file tests: fatal errors throw, retries are short,
+// the Velmor main directory is BBS under a fresh current directory, and
+// every handle is closed again afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bbsdata/velmor_files.h"
+#include "config/run_config.h"
+#include "fixture/velmor_tree.h"
+#include "test_support.h"
+
+class VelmorFilesTest : public ::testing::Test {
+ protected:
+  VelmorFilesTest() {
+    runConfig.mainDirectory = (scratch.path() / "BBS").string();
+    sharingActive = false;
+  }
+  ~VelmorFilesTest() override {
+    closeVelmorFiles();
+    sharingActive = false;
+  }
+
+  // The main directory as the record layer stores it.
+  static std::string upperCased(std::string text) {
+    for (char& c : text)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+  }
+  std::string storedPath(const std::string& relativeName) const {
+    return upperCased(runConfig.mainDirectory + "\\" + relativeName);
+  }
+
+  testing_support::CatchFatal catchFatal;
+  testing_support::TempDir scratch;
+};

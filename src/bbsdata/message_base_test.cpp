@@ -1,0 +1,188 @@
+#include "bbsdata/message_base.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "bbsdata/bbsdata_test_case.h"
+#include "fake_system.h"
+
+using testing_support::FakeSystem;
+using testing_support::FatalCaught;
+using testing_support::UseFakeSystem;
+
+namespace {
+
+std::string headerWithNumber(int32_t number) {
+  std::string record(1024, '\0');
+  for (int i = 0; i < 4; ++i) record[303 + i] = static_cast<char>(static_cast<uint32_t>(number) >> (8 * i));
+  return record;
+}
+
+class HeaderSearchTest : public VelmorFilesTest {
+ protected:
+  HeaderSearchTest() { runConfig.mainDirectory = "C:\\BBS"; }
+  void headersNumbered(const std::vector<int32_t>& numbers) {
+    auto data = std::make_shared<FakeSystem::FakeFileData>();
+    for (int32_t number : numbers) data->bytes += headerWithNumber(number);
+    system.fake.files["C:\\BBS\\MWORK\\M0001.HDR"] = data;
+    openHeaderFile(1);
+  }
+  UseFakeSystem system;
+};
+
+TEST_F(HeaderSearchTest, FindsTheFirstHeaderAtOrAboveTheNumber) {
+  headersNumbered({10, 20, 30});
+  struct Case {
+    int32_t number;
+    int16_t record;
+  } cases[] = {{5, 1}, {10, 1}, {11, 2}, {20, 2}, {25, 3}, {30, 3}, {31, -1}, {-2147483647 - 1, 1}};
+  for (const Case& c : cases) EXPECT_EQ(findFirstHeaderFrom(c.number), c.record) << c.number;
+}
+
+TEST_F(HeaderSearchTest, AnEmptyHeaderFileHasNoneAndIsCreated) {
+  openHeaderFile(1);
+  EXPECT_EQ(headerCount(), 0);
+  EXPECT_EQ(findFirstHeaderFrom(0), -1);
+  EXPECT_EQ(system.fake.opened.back(), "C:\\BBS\\MWORK\\M0001.HDR w+b");
+}
+
+TEST_F(HeaderSearchTest, FiveThousandHeadersNeedAtMostFourteenReads) {
+  std::vector<int32_t> numbers;
+  for (int32_t n = 1; n <= 5000; ++n) numbers.push_back(n);
+  headersNumbered(numbers);
+  sharingActive = true;  // every record read takes one lock: the lock calls count the reads
+  for (int32_t number = 0; number <= 5001; ++number) {
+    system.fake.lockCalls = 0;
+    int16_t found = findFirstHeaderFrom(number);
+    EXPECT_EQ(found, number == 5001 ? -1 : std::max(number, 1)) << number;
+    EXPECT_LE(system.fake.lockCalls, 14) << number;
+  }
+  EXPECT_EQ(findFirstHeaderFrom(4999), 4999);
+  EXPECT_EQ(headerFile.record.msgNumber(), 4999);  // the buffer holds the last record read
+}
+
+TEST_F(HeaderSearchTest, HeaderFileNamesCarryFourDigitsAtLeast) {
+  openHeaderFile(7);
+  openHeaderFile(12345);
+  EXPECT_EQ(system.fake.opened[0], "C:\\BBS\\MWORK\\M0007.HDR r+b");
+  EXPECT_EQ(headerFile.storedPath, "C:\\BBS\\MWORK\\M12345.HDR");
+}
+
+TEST_F(HeaderSearchTest, AWriteKeepsStatusByteZeroAndZeroesEverythingAfterIt) {
+  auto data = std::make_shared<FakeSystem::FakeFileData>();
+  data->bytes = std::string(1024, '\xAB');
+  system.fake.files["C:\\BBS\\MWORK\\M0001.HDR"] = data;
+  openHeaderFile(1);
+  readHeader(1);
+  writeHeader(1);
+  writeHeader(headerCount() + 1);  // appends
+  ASSERT_EQ(data->bytes.size(), 2048u);
+  for (size_t record = 0; record < 2; ++record) {
+    const std::string bytes = data->bytes.substr(record * 1024, 1024);
+    EXPECT_EQ(bytes.substr(0, 320), std::string(320, '\xAB'));
+    EXPECT_EQ(bytes.substr(320), std::string(704, '\0'));
+  }
+  clearHeader();
+  EXPECT_EQ(headerFile.record.bytes, MessageHeaderRecord().bytes);
+}
+
+// Size limits against real (sparse) files.
+class HeaderLimitTest : public VelmorFilesTest {
+ protected:
+  velmor_fixture::VelmorTree tree{scratch.path() / "BBS"};
+  void headerFileOf(int32_t records) {
+    std::filesystem::path file = tree.path("MWORK\\M0003.HDR");
+    testing_support::writeWholeFile(file, "");
+    std::filesystem::resize_file(file, static_cast<uintmax_t>(records) * 1024);
+    openHeaderFile(3);
+  }
+};
+
+TEST_F(HeaderLimitTest, AFullHeaderFileTakesNoFurtherRecord) {
+  headerFileOf(32766);
+  requireHeaderRoom();
+  EXPECT_EQ(usableHeaderCount(), 32766);
+  headerFileOf(32767);
+  EXPECT_EQ(usableHeaderCount(), 32767);
+  try {
+    requireHeaderRoom();
+    FAIL() << "no fatal error";
+  } catch (const FatalCaught& caught) {
+    EXPECT_EQ(std::string(caught.what()), "Message header file full: " + storedPath("MWORK\\M0003.HDR"));
+  }
+  headerFileOf(32768);
+  EXPECT_THROW(findFirstHeaderFrom(1), FatalCaught);
+  EXPECT_THROW(usableHeaderCount(), FatalCaught);
+}
+
+class MessageTextTest : public VelmorFilesTest {
+ protected:
+  velmor_fixture::VelmorTree tree{scratch.path() / "BBS"};
+};
+
+TEST_F(MessageTextTest, AnAppendedTextEndsInItsNulAndReadsBack) {
+  int conference = tree.addConference("Echo");
+  tree.appendMessage(conference, {.lines = {"First"}});  // 7 bytes
+  Stream* text = openMessageTextFile(conference);
+  TextPlacement placement = appendMessageText(text, "Hello\r", 6);
+  EXPECT_TRUE(placement.written);
+  EXPECT_EQ(placement.textOffset, 7);
+  EXPECT_EQ(placement.textLength, 7);
+  closeStream(text);
+  EXPECT_EQ(testing_support::readWholeFile(tree.path("MWORK\\M0001.TXT")), std::string("First\r\0Hello\r\0", 14));
+
+  text = openMessageTextFile(conference);
+  MessageHeaderRecord header;
+  header.setTextOffset(placement.textOffset);
+  header.setTextLength(placement.textLength);
+  char buffer[16];
+  EXPECT_EQ(readMessageText(text, header, buffer, sizeof buffer), 7u);
+  EXPECT_STREQ(buffer, "Hello\r");
+  closeStream(text);
+}
+
+TEST_F(MessageTextTest, AReadNeverGoesPastTheBufferAndAlwaysEndsInANul) {
+  int conference = tree.addConference("Echo");
+  tree.appendMessage(conference, {.lines = {"abcdefghij"}});  // 12 bytes
+  Stream* text = openMessageTextFile(conference);
+  MessageHeaderRecord header;
+  struct Case {
+    int32_t offset, length;
+    size_t capacity, delivered;
+    const char* contents;
+  } cases[] = {
+      {0, 12, 8, 8, "abcdefg"},          // longer than the buffer: cut
+      {0, 0x10000 + 3, 32, 3, "abc"},    // only the low 16 bits of the length count
+      {6, 12, 32, 6, "ghij\r"},          // the file ends first: a short read
+      {100, 12, 32, 0, ""},              // beyond the end
+      {-5, 12, 32, 0, ""},               // no such place
+  };
+  for (const Case& c : cases) {
+    char buffer[40];
+    std::memset(buffer, 'X', sizeof buffer);
+    header.setTextOffset(c.offset);
+    header.setTextLength(c.length);
+    EXPECT_EQ(readMessageText(text, header, buffer, c.capacity), c.delivered) << c.offset << " " << c.length;
+    EXPECT_STREQ(buffer, c.contents);
+    EXPECT_EQ(buffer[c.capacity], 'X') << "wrote past the buffer";
+  }
+  closeStream(text);
+}
+
+TEST_F(MessageTextTest, ATextFileThatCannotBeOpenedIsNamedAsJoined) {
+  runConfig.mainDirectory = (scratch.path() / "nobbs").string();
+  try {
+    openMessageTextFile(12);
+    FAIL() << "no fatal error";
+  } catch (const FatalCaught& caught) {
+    EXPECT_EQ(std::string(caught.what()), "Unable to open: " + runConfig.mainDirectory + "\\MWORK\\M0012.TXT");
+  }
+  // A missing text file in an existing directory is created.
+  runConfig.mainDirectory = tree.mainDirectory();
+  closeStream(openMessageTextFile(12));
+  EXPECT_TRUE(std::filesystem::exists(tree.path("MWORK\\M0012.TXT")));
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "display/progress_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "display/fake_terminal.h"
+
+namespace {
+
+using display_testing::FakeScreen;
+
+std::string rowText(int row, int from, int to) {
+  std::string text;
+  for (int c = from; c <= to; ++c) text += static_cast<char>(readCell(row, c).character);
+  return text;
+}
+
+std::vector<uint8_t> wholeScreen() {
+  std::vector<uint8_t> cells(screenRows * screenColumns * 2);
+  saveCells(1, 1, screenRows, screenColumns, cells.data());
+  return cells;
+}
+
+TEST(ProgressScreen, TitleBarFrameHeadingAndSeparator) {
+  FakeScreen screen;
+  drawProgressScreen();
+  EXPECT_EQ(rowText(1, 14, 36), " Harlow v11.0 - A Fido\x1d");
+  EXPECT_EQ(rowText(1, 37, 65), "Velmor (R) Message Converter ");
+  EXPECT_EQ(readCell(1, 1).attribute, 112);
+  EXPECT_EQ(readCell(2, 80).attribute, 112);
+  EXPECT_EQ(readCell(3, 1).character, 176);
+  EXPECT_EQ(readCell(3, 1).attribute, 31);
+  EXPECT_NE(readCell(2, 40).character, ' ');  // the notice line
+
+  EXPECT_EQ(readCell(4, 6).character, 218);
+  EXPECT_EQ(readCell(23, 75).character, 217);
+  EXPECT_EQ(rowText(5, 7, 18), " Conference ");
+  // "Exported" and "Imported" end in window columns 50 and 60.
+  EXPECT_EQ(rowText(5, 49, 56), "Exported");
+  EXPECT_EQ(rowText(5, 59, 66), "Imported");
+  EXPECT_EQ(readCell(6, 6).character, 195);
+  EXPECT_EQ(rowText(6, 7, 74), std::string(68, '\xC4'));
+  EXPECT_EQ(readCell(6, 75).character, 180);
+  EXPECT_EQ(readCell(6, 75).attribute, 31);
+  // The frame's shadow over the shaded background.
+  EXPECT_EQ(readCell(24, 8).character, 176);
+  EXPECT_EQ(readCell(24, 8).attribute, 7);
+  EXPECT_EQ(readCell(5, 77).attribute, 7);
+  // Output starts in the list window's first cell.
+  EXPECT_EQ(cursorRow(), 7);
+  EXPECT_EQ(cursorColumn(), 7);
+  closeProgressScreen();
+}
+
+TEST(ProgressScreen, TwentyConferencesLeaveTheLastFifteenAndAnEmptyLine) {
+  FakeScreen screen;
+  drawProgressScreen();
+  for (int i = 1; i <= 20; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Conference %d", i);
+    progressPrintf(" %-40s", name);
+    progressPrintf("%9d", i * 3);
+    progressPrintf("%10d", i);
+    progressPrintf("\n");
+  }
+  for (int line = 1; line <= 15; ++line) {
+    char expected[80];
+    std::snprintf(expected, sizeof expected, " %-40s%9d%10d", ("Conference " + std::to_string(line + 5)).c_str(),
+                  (line + 5) * 3, line + 5);
+    EXPECT_EQ(rowText(6 + line, 7, 66), expected) << line;
+  }
+  EXPECT_EQ(rowText(22, 7, 74), std::string(68, ' '));
+  closeProgressScreen();
+}
+
+TEST(ProgressScreen, ClosingLeavesTheShadedBackgroundAsItWas) {
+  FakeScreen screen;
+  drawProgressScreen();
+  std::vector<uint8_t> shown = wholeScreen();
+  openResetNotice();
+  EXPECT_EQ(readCell(11, 12).character, 218);
+  EXPECT_EQ(readCell(12, 13).attribute, 112);
+  EXPECT_EQ(rowText(12, 17, 62), "Conference setup doesn't agree with HARLOW.HGH");
+  EXPECT_EQ(rowText(13, 23, 56), "Calling Reset to update HARLOW.HGH");
+  EXPECT_EQ(readCell(15, 71).attribute, 7);
+  closeResetNotice();
+  EXPECT_EQ(wholeScreen(), shown);
+
+  progressPrintf(" %-40s%9d%10d\n", "Netmail", 1, 2);
+  closeProgressScreen();
+  for (int r = 3; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) {
+      ASSERT_EQ(readCell(r, c).character, 176) << r << "," << c;
+      ASSERT_EQ(readCell(r, c).attribute, 31) << r << "," << c;
+    }
+  }
+  EXPECT_EQ(readCell(1, 1).attribute, 112);
+}
+
+TEST(ProgressScreen, AChildProgramGetsTheTerminalAndTheScreenIsRedrawnAfter) {
+  FakeScreen screen;
+  drawProgressScreen();
+  beforeChildProgram();
+  EXPECT_EQ(screen.terminal.suspends, 1);
+  int shows = screen.terminal.shows;
+  afterChildProgram();
+  EXPECT_EQ(screen.terminal.resumes, 1);
+  EXPECT_GT(screen.terminal.shows, shows);
+  closeProgressScreen();
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include "fidomsg/message_lines.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string formatted(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int length = vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
+}
+
+}  // namespace
+
+std::string intlKludge(int16_t destZone, int16_t destNet, int16_t destNode, int16_t origZone, int16_t origNet,
+                       int16_t origNode) {
+  return formatted("%cINTL %d:%d/%d %d:%d/%d\r", kludgeStart, destZone, destNet, destNode, origZone, origNet, origNode);
+}
+
+std::string toptKludge(int16_t destPoint) { return formatted("%cTOPT %d\r", kludgeStart, destPoint); }
+
+std::string fmptKludge(int16_t origPoint) { return formatted("%cFMPT %d\r", kludgeStart, origPoint); }
+
+std::string pidKludge() { return formatted("%cPID: Harlow v11.0\r", kludgeStart); }
+
+std::string tearLine() { return "\r\n--- Harlow v11.0\r\n"; }
+
+std::string originLine(std::string_view tagline, std::string_view addressText) {
+  return formatted(" * Origin: %s (%s)\r\n", std::string(tagline).c_str(), std::string(addressText).c_str());
+}
+
+bool appendKludgeLines(BodyBuilder& body, const StoredMsgHeader& header, size_t keepFree) {
+  bool fitted = body.append(intlKludge(header.destZone(), header.destNet(), header.destNode(), header.origZone(),
+                                       header.origNet(), header.origNode()),
+                            keepFree);
+  if (header.destPoint() != 0) fitted = body.append(toptKludge(header.destPoint()), keepFree) && fitted;
+  if (header.origPoint() != 0) fitted = body.append(fmptKludge(header.origPoint()), keepFree) && fitted;
+  return body.append(pidKludge(), keepFree) && fitted;
+}
+
+bool appendTearAndOrigin(BodyBuilder& body, std::string_view tagline, std::string_view addressText) {
+  // One append, so the text never ends in a tear line without its origin.
+  return body.append(tearLine() + originLine(tagline, addressText));
+}

@@ -1,0 +1,30 @@
+// The lines this program adds to every stored message it writes: the INTL,
+// TOPT, FMPT and PID kludges in front of the text, the tear and origin lines
+// after it. Kludge lines start with SOH and end with a bare CR; the tear and
+// origin lines end with CR LF like the message lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fidomsg/body_builder.h"
+#include "fidomsg/stored_message.h"
+
+// Destination first, then origin, each zone:net/node.
+std::string intlKludge(int16_t destZone, int16_t destNet, int16_t destNode, int16_t origZone, int16_t origNet,
+                       int16_t origNode);
+std::string toptKludge(int16_t destPoint);
+std::string fmptKludge(int16_t origPoint);
+std::string pidKludge();
+// An empty line, then the tear line.
+std::string tearLine();
+// The "TAGLINE=" text and the "ADDRESS=" text as configured.
+std::string originLine(std::string_view tagline, std::string_view addressText);
+
+// Starts the text with the kludges for the header's addresses: INTL always
+// (zones of 0 included), TOPT and FMPT only for points other than 0, then
+// PID. keepFree as in BodyBuilder::append. False when a line did not fit.
+bool appendKludgeLines(BodyBuilder& body, const StoredMsgHeader& header, size_t keepFree = 0);
+// The tear line and the origin line; false when they did not fit.
+bool appendTearAndOrigin(BodyBuilder& body, std::string_view tagline, std::string_view addressText);
