@@ -12,7 +12,7 @@
 #include "bbsdata/velmor_records.h"
 #include "config/run_config.h"
 #include "fidomsg/control_lines.h"
-#include "fidomsg/dupe_ring.h"
+#include "fidomsg/crc32_text.h"
 #include "fidomsg/stored_message.h"
 #include "fuzz_check.h"
 #include "import/header_conversion.h"
