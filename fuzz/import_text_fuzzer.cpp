@@ -40,6 +40,17 @@ RunConfig makeConfig() {
   return config;
 }
 
+// The same system with neither a fake address nor AKAs: the fake address is
+// then 0:0/0.0.
+RunConfig makePlainConfig() {
+  RunConfig config = makeConfig();
+  config.fakeAddressText.clear();
+  config.fakeAddress = {};
+  config.akaTexts.clear();
+  config.akaCount = 0;
+  return config;
+}
+
 // The bytes the posted text keeps, in order: every line break, wrap point
 // and blank may move, but no other byte may be lost, added or reordered.
 std::string significantBytes(const char* text) {
@@ -86,7 +97,8 @@ void checkRecordTexts(const MessageHeaderRecord& record) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const RunConfig config = makeConfig();
+  static const RunConfig fullConfig = makeConfig();
+  static const RunConfig plainConfig = makePlainConfig();
   // Exactly the sizes of the run's buffers, so a step past them is seen.
   static std::unique_ptr<char[]> text(new char[mostTextRead + 1]);
   static std::unique_ptr<char[]> body(new char[bodySize]);
@@ -94,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size <= headerSize) return 0;  // a header without text is not imported
   StoredMsgHeader header;
   std::memcpy(header.bytes.data(), data, headerSize);
+  // The import never looks at TimesRead; its low bit picks the configuration.
+  const RunConfig& config = (data[StoredMsgHeader::timesReadOffset] & 1) ? plainConfig : fullConfig;
   size_t textLength = std::min(size - headerSize, mostTextRead);
   std::memcpy(text.get(), data + headerSize, textLength);
   text[textLength] = '\0';
