@@ -86,15 +86,20 @@ for name in "${targets[@]}"; do
   pids+=($!)
 done
 failed=0
+passed_count=0
+failed_count=0
 for i in "${!targets[@]}"; do
   name=${targets[$i]}
   if wait "${pids[$i]}"; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$name.log" | tail -1 | grep -o '[0-9]*$' || true)
     echo "fuzz $name: ok (${runs:-?} runs)"
+    passed_count=$((passed_count + 1))
   else
     failed=1
+    failed_count=$((failed_count + 1))
     echo "fuzz $name: FAILED, see $build/logs/$name.log and $build/artifacts/$name/"
     grep -E 'ERROR|invariant failed|runtime error|SUMMARY' "$build/logs/$name.log" | head -5 || true
   fi
 done
+echo "fuzz: $passed_count passed, $failed_count failed"
 exit "$failed"
