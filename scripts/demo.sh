@@ -1,15 +1,55 @@
 #!/usr/bin/env bash
-# Builds Harlow and runs it in a fresh directory of its own.
+# Builds Harlow, writes a fresh sample BBS into ./sample, runs harlow there
+# (full screen on a terminal, silently without one), and then shows with
+# build/inspect what the run sent out and brought in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" >/dev/null
-rm -rf sample && mkdir -p sample
-cd sample
+if ! build_log=$(cmake --build build -j "$(nproc)" 2>&1); then
+  echo "$build_log"
+  exit 1
+fi
+
+section() { printf '\n===== %s =====\n\n' "$1"; }
+
+rm -rf sample
+build/make_sample sample
+# The stored messages lying there before the run, to tell the new ones.
+before=$(cd sample && ls echo/*/*.msg | sort)
+# ... and the newest message of each linked conference.
+declare -A highest
+for conference in 1 2 3 4; do
+  highest[$conference]=$(build/inspect conf sample/BBS "$conference" | sed -n 's/^highestMsgNumber: //p')
+done
+
+section "Running harlow in ./sample"
 set +e
-../build/harlow
+(cd sample && ../build/harlow)
 code=$?
 set -e
-echo
 echo "harlow exit code: $code"
+
+section "Exported: the stored messages the run wrote"
+after=$(cd sample && ls echo/*/*.msg | sort)
+new_files=$(comm -13 <(echo "$before") <(echo "$after") | sort -t/ -k2,2 -k3n)
+if [ -z "$new_files" ]; then
+  echo "(none)"
+else
+  for f in $new_files; do build/inspect --lines=8 msg "sample/$f"; done
+fi
+
+section "Echo directories after the run (the files from other systems stay)"
+for echo_dir in fido local netmail hub; do
+  build/inspect echo "sample/echo/$echo_dir"
+  echo
+done
+
+section "Imported: the Velmor conferences after the run"
+for conference in 1 2 3 4; do
+  echo "(messages above #${highest[$conference]} were posted by this run; texts cut at 3 lines)"
+  build/inspect --lines=3 conf sample/BBS "$conference"
+done
+
+echo "Done. The sample stays in ./sample; run harlow there again with: (cd sample && ../build/harlow)"
+exit "$code"

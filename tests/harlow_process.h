@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -14,9 +15,10 @@ struct ProcessResult {
 };
 
 // `program` is a file name in the build directory; `extraPath` is put in
-// front of PATH (for a reset.exe of the test's choice).
+// front of PATH (for a reset.exe of the test's choice); `arguments` follow
+// the program's name (harlow takes none; the tools do).
 ProcessResult runBuiltProgram(const std::string& program, const std::filesystem::path& directory,
-                              const std::string& extraPath = "");
+                              const std::string& extraPath = "", const std::vector<std::string>& arguments = {});
 
 inline std::string builtProgram(const std::string& name) { return std::string(HARLOW_BUILD_DIR) + "/" + name; }
 
