@@ -199,7 +199,7 @@ int16_t messageBoxLines(int16_t row, int16_t column, int16_t buttonCount, const 
 }
 
 int16_t messageBox(int16_t row, int16_t column, int16_t buttonCount, const MessageButton* buttons,
-                   int16_t escapeAllowed, int16_t lineCount, ...) {
+                   int16_t escapeAllowed, int lineCount, ...) {
   std::vector<std::string> lines;
   try {
     va_list args;

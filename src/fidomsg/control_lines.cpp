@@ -22,10 +22,20 @@ void stripControlLines(char* text) {
   // One pass with a read and a write cursor. Removing a line and moving the
   // rest of the text down over it would leave the same bytes at the line
   // start as the read cursor finds here, because every test looks only
-  // forward; so the result is the same, in linear time.
+  // forward (the one look back, at a bare CR, is below); so the result is
+  // the same, in linear time.
   const char* read = text;
   char* write = text;
   while (*read) {
+    // Pitfall: a removed line between a line that ends in a bare CR and one
+    // that starts with LF lets the two meet as CR LF, and the byte after the
+    // LF becomes a line start that was never tested (a hostile text can hide
+    // a kludge there). The LF is kept as the end of the line before, and what
+    // follows it is tested as the line start it now is.
+    if (write != read && write != text && write[-1] == '\r' && *read == '\n') {
+      *write++ = *read++;
+      continue;
+    }
     if (*read == kludgeStart) {
       read = pastLineEnd(read + 1);
     } else if (std::strncmp(read, "SEEN-BY:", 8) == 0) {

@@ -44,8 +44,30 @@ TEST(StripControlLines, RemovesKludgeAndSeenByLinesAndSurplusBlankLines) {
   for (const Case& c : cases) EXPECT_EQ(stripped(c.text), c.expected) << c.text;
 }
 
+// A removed line between a bare CR and an LF makes the two one line end:
+// the line after them is a line start, so a kludge there goes as well, and a
+// second pass finds nothing more to take.
+TEST(StripControlLines, LineStartsMadeByARemovalAreTested) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"\r\x01\r\n\n\x01", "\r\n"},
+      {"a\r\x01K\r\n\n\x01Z\r\nb\r\n", "a\r\nb\r\n"},
+      {"a\rSEEN-BY: 1\r\n\nSEEN-BY: 2\r", "a\r\n"},
+      {"a\r\x01K\r\n\nb\r", "a\r\nb\r"},
+      {"a\r\n\x01K\r\n\nb\r", "a\r\n\nb\r"},  // after CR LF an LF starts a line
+  };
+  for (const Case& c : cases) {
+    std::string once = stripped(c.text);
+    EXPECT_EQ(once, c.expected) << c.text;
+    EXPECT_EQ(stripped(once), once) << c.text;
+  }
+}
+
 // The plain way: for each removed line the rest of the text, with its NUL,
-// is moved down over it.
+// is moved down over it; an LF that then follows a bare CR completes that
+// line end.
 void stripByMovingDown(char* text) {
   char* p = text;
   while (*p) {
@@ -54,6 +76,7 @@ void stripByMovingDown(char* text) {
     char* end = cr ? cr + 1 + (cr[1] == '\n') : p + std::strlen(p);
     if (skip) {
       std::memmove(p, end, std::strlen(end) + 1);
+      if (p != text && p[-1] == '\r' && *p == '\n') ++p;
     } else {
       p = end;
     }
