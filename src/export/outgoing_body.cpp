@@ -5,20 +5,15 @@
 #include "fidomsg/message_lines.h"
 
 OutgoingBody::OutgoingBody(char* area, size_t capacity, const std::string& tagline, const std::string& addressText)
-    : area_(area), capacity_(capacity) {
-  tail_ = tearLine() + originLine(tagline, addressText);
-  area_[0] = '\0';
-}
+    : builder_(area, capacity), tail_(tearLine() + originLine(tagline, addressText)) {}
 
 bool OutgoingBody::append(const char* bytes, size_t count, size_t keepFree) {
-  // The NUL and the bytes kept free for what must still follow.
-  if (cut_ || length_ + count + keepFree + 1 > capacity_) {
+  // Once a line did not fit, no later (shorter) line may slip in after it:
+  // the text is cut at the last whole line that fits.
+  if (cut_ || !builder_.append(std::string_view(bytes, count), keepFree)) {
     cut_ = true;
     return false;
   }
-  std::memcpy(area_ + length_, bytes, count);
-  length_ += count;
-  area_[length_] = '\0';
   return true;
 }
 

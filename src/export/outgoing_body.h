@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <string>
 
+#include "fidomsg/body_builder.h"
+
 class OutgoingBody {
  public:
   OutgoingBody(char* area, size_t capacity, const std::string& tagline, const std::string& addressText);
@@ -20,17 +22,15 @@ class OutgoingBody {
   // The tear and origin lines.
   void finish();
 
-  size_t length() const { return length_; }
+  size_t length() const { return builder_.length(); }
   bool wasCut() const { return cut_; }
 
  private:
   bool append(const char* bytes, size_t count, size_t keepFree);
   void appendLine(const char* line, size_t count, bool highAscii);
 
-  char* area_;
-  size_t capacity_;
+  BodyBuilder builder_;
   std::string tail_;  // tear and origin lines
-  size_t length_ = 0;
   bool cut_ = false;
 };
 
