@@ -5,6 +5,8 @@
 
 #include <deque>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "display/screen_primitives.h"
 #include "platform/terminal.h"
@@ -85,5 +87,19 @@ class FakeScreen {
 
   FakeTerminal terminal;
 };
+
+// The characters of row `row` from column `from` to `to`.
+inline std::string rowText(int row, int from, int to) {
+  std::string text;
+  for (int c = from; c <= to; ++c) text += static_cast<char>(readCell(row, c).character);
+  return text;
+}
+
+// Every cell of the screen, as saveCells lays them out.
+inline std::vector<uint8_t> wholeScreen() {
+  std::vector<uint8_t> cells(screenRows * screenColumns * 2);
+  saveCells(1, 1, screenRows, screenColumns, cells.data());
+  return cells;
+}
 
 }  // namespace display_testing

@@ -14,21 +14,11 @@
 namespace {
 
 using display_testing::FakeScreen;
+using display_testing::rowText;
+using display_testing::wholeScreen;
 using display_testing::FakeTerminal;
 
 constexpr int F1 = 315, Left = 331, Right = 333;
-
-std::string rowText(int row, int from, int to) {
-  std::string text;
-  for (int c = from; c <= to; ++c) text += static_cast<char>(readCell(row, c).character);
-  return text;
-}
-
-std::vector<uint8_t> wholeScreen() {
-  std::vector<uint8_t> cells(screenRows * screenColumns * 2);
-  saveCells(1, 1, screenRows, screenColumns, cells.data());
-  return cells;
-}
 
 int16_t okBox(int16_t escapeAllowed, const char* text = "Unable to find HARLOW.CFG") {
   const MessageButton ok[] = {{"Ok", 0, nullptr, nullptr}};

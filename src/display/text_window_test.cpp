@@ -12,18 +12,8 @@
 namespace {
 
 using display_testing::FakeScreen;
-
-std::string rowText(int row, int from, int to) {
-  std::string text;
-  for (int c = from; c <= to; ++c) text += static_cast<char>(readCell(row, c).character);
-  return text;
-}
-
-std::vector<uint8_t> wholeScreen() {
-  std::vector<uint8_t> cells(screenRows * screenColumns * 2);
-  saveCells(1, 1, screenRows, screenColumns, cells.data());
-  return cells;
-}
+using display_testing::rowText;
+using display_testing::wholeScreen;
 
 void paintPattern() {
   for (int r = 1; r <= screenRows; ++r) {
