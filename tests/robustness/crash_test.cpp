@@ -40,9 +40,9 @@ constexpr int locals = 300, foreign = 300, trials = 100;
 // Trials run two at a time, each in its own copy of the tree.
 constexpr int side = 2;
 static_assert(trials % side == 0);
-// The whole series stays well inside three minutes; a slow machine runs
-// fewer trials rather than more time, and says so.
-constexpr auto seriesBudget = 150s;
+// A series takes under a minute even under the sanitizers on two cores; the
+// budget only keeps a stuck series from hanging the test run.
+constexpr auto seriesBudget = 400s;
 
 struct Figures {
   int trials = 0;
