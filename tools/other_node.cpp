@@ -24,7 +24,6 @@
 // on standard error and exit code 1.
 #include <chrono>
 #include <condition_variable>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,19 +39,10 @@
 #include "bbsdata/velmor_paths.h"
 #include "config/run_config.h"
 #include "run/fatal_error.h"
+#include "run/tool_fatal_handler.h"
 #include "sharedio/shared_io.h"
 
 namespace {
-
-[[noreturn]] void nodeFatalHandler(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::fputs("other_node: ", stderr);
-  std::vfprintf(stderr, format, args);
-  std::fputc('\n', stderr);
-  va_end(args);
-  std::exit(1);
-}
 
 void say(const char* text) {
   std::fputs(text, stdout);
@@ -207,7 +197,8 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  FatalErrorHook = nodeFatalHandler;
+  setToolName("other_node");
+  FatalErrorHook = toolFatalHandler;
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "hold-record" && argc == 7)
     return holdRecord(argv[2], argv[3], std::atol(argv[4]), std::atol(argv[5]), argv[6]);
