@@ -32,6 +32,19 @@ class FakeSystem : public platform::System {
   int runProgram(const std::string&) override { return -1; }
   bool sharingAvailable() override { return true; }
   void closeEveryFile() override {}
+
+  // Publishing moves the bytes to the new name (as a link would share them).
+  platform::PublishResult publishFile(const std::string& temp, const std::string& target) override;
+  bool removeFile(const std::string& path) override {
+    files.erase(path);
+    return true;
+  }
+  platform::DirectoryCheck directory{platform::DirectoryStatus::Usable, 0};
+  platform::DirectoryCheck checkDirectory(const std::string&) override { return directory; }
+  bool syncDirectory(const std::string&) override { return true; }
+  int64_t now = 0;
+  int64_t nowNanoseconds() override { return now; }
+  platform::RunLockStatus holdRunLock(const std::string&) override { return platform::RunLockStatus::Held; }
 };
 
 // Installs a FakeSystem for the lifetime of the object.

@@ -51,6 +51,10 @@ void flushHighPointerFile() {
   if (pointerFile != nullptr) pointerFile->flush();
 }
 
+void syncHighPointerFile() {
+  if (pointerFile != nullptr && !pointerFile->syncData()) fatalError("Disk write error: High message pointer file!");
+}
+
 int32_t countHighPointers() {
   if (pointerFile == nullptr || !pointerFile->seek(0, platform::SeekFrom::End)) return 0;
   return static_cast<int32_t>(pointerFile->tell() / static_cast<int64_t>(recordSize));

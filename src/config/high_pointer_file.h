@@ -20,6 +20,8 @@ void readHighPointer(int16_t conference);
 // Items written by the locked write (1, or 0 when the lock stayed taken).
 size_t writeHighPointer(int16_t conference);
 void flushHighPointerFile();
+// fdatasync: the pointers written are on the disk; a failure ends the run.
+void syncHighPointerFile();
 // Whole records in the file; a partial last record is not counted.
 int32_t countHighPointers();
 void closeHighPointerFile();  // harmless when nothing is open

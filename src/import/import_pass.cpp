@@ -21,10 +21,18 @@
 #include "import/header_conversion.h"
 #include "import/post_message.h"
 #include "import/text_parts.h"
+#include "platform/stop_signals.h"
 #include "platform/system.h"
 #include "run/fatal_error.h"
 
+StillWritingRule& stillWritingRule() {
+  static StillWritingRule rule;
+  return rule;
+}
+
 namespace {
+
+int stillBeingWritten = 0;
 
 constexpr size_t storedHeaderSize = 190;
 constexpr int32_t maxImportedText = 63999;
@@ -37,30 +45,59 @@ std::string storedMessagePath(const std::string& directory, const std::string& f
   return directory + "\\" + rebuilt;
 }
 
-// Reads the stored message into msgBuffer: false when it is to be passed by
-// (a header without text, or a read whose lock never came, which is tried
-// again on the next run since its CRC is not entered).
-bool readStoredMessage(const std::string& path) {
+bool sameFile(const platform::FileFacts& before, const platform::FileFacts& after) {
+  return before.ok && after.ok && before.size == after.size && before.modifiedNanoseconds == after.modifiedNanoseconds;
+}
+
+// Whether the file's last byte is the NUL that ends a whole stored message;
+// the text read holds it unless the file is longer than what is read.
+bool endsInNul(Stream* file, int64_t size, size_t textRead, size_t wanted) {
+  if (textRead == wanted && static_cast<int64_t>(storedHeaderSize + wanted) == size)
+    return msgBuffer->text[textRead - 1] == '\0';
+  char last = 1;
+  return file->seek(size - 1, platform::SeekFrom::Start) && lockedRead(&last, 1, 1, file) == 1 && last == '\0';
+}
+
+bool recentlyModified(const platform::FileFacts& facts) {
+  const StillWritingRule& rule = stillWritingRule();
+  int64_t now = rule.clock ? rule.clock() : platform::os().nowNanoseconds();
+  return now - facts.modifiedNanoseconds < rule.quietSeconds * 1000000000;
+}
+
+enum class ReadResult { Read, PassedBy, StillBeingWritten };
+
+// Reads the stored message into msgBuffer. PassedBy for a header without
+// text, or a read whose lock never came (tried again on the next run since
+// its CRC is not entered); StillBeingWritten for a file another program is
+// still writing (see StillWritingRule).
+ReadResult readStoredMessage(const std::string& path) {
   if (path.size() > maxPathLength) fatalError("Path too long: %s", path.c_str());
   Stream* file = openShared(path, "r+b", ShareMode::DenyNone);
   if (!file) fatalError("Unable to open file: %s!", path.c_str());
-  int32_t size = fileLength(file);
-  if (size <= static_cast<int32_t>(storedHeaderSize)) {
+  platform::FileFacts before = file->facts();
+  int64_t size = before.ok ? before.size : fileLength(file);
+  if (size <= static_cast<int64_t>(storedHeaderSize)) {
     closeStream(file);
-    return false;
+    // A tosser that has created the file and not yet written it.
+    return before.ok && recentlyModified(before) ? ReadResult::StillBeingWritten : ReadResult::PassedBy;
   }
-  int32_t wanted = std::min(size - static_cast<int32_t>(storedHeaderSize), maxImportedText);
+  size_t wanted = static_cast<size_t>(std::min<int64_t>(size - static_cast<int64_t>(storedHeaderSize), maxImportedText));
   msgBuffer->header.clear();
   bool headerRead = lockedRead(msgBuffer->header.bytes.data(), storedHeaderSize, 1, file) == 1;
-  size_t textRead = headerRead ? lockedRead(msgBuffer->text, 1, static_cast<size_t>(wanted), file) : 0;
+  size_t textRead = headerRead ? lockedRead(msgBuffer->text, 1, wanted, file) : 0;
+  bool whole = textRead > 0 && endsInNul(file, size, textRead, wanted);
+  platform::FileFacts after = file->facts();
   closeStream(file);
-  if (!headerRead || textRead == 0) return false;
+  if (!headerRead || textRead == 0) return ReadResult::PassedBy;
+  if (!sameFile(before, after) || (!whole && recentlyModified(after))) return ReadResult::StillBeingWritten;
   msgBuffer->text[textRead] = '\0';
-  return true;
+  return ReadResult::Read;
 }
 
 void importStoredMessage(ImportPosting& posting, const AreaLink& link, const std::string& foundName) {
-  if (!readStoredMessage(storedMessagePath(link.directory, foundName))) return;
+  ReadResult read = readStoredMessage(storedMessagePath(link.directory, foundName));
+  if (read == ReadResult::StillBeingWritten) ++stillBeingWritten;
+  if (read != ReadResult::Read) return;
   // The untouched text, for the INTL, TOPT and FMPT kludges.
   std::strcpy(bodyBuffer->text, msgBuffer->text);
 
@@ -73,14 +110,18 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const std
   readConferenceRecord(link.conference);
   const ConferenceRecord& conference = conferenceFile.record;
   clearHeader();
-  if (!convertStoredHeader(msgBuffer->header, bodyBuffer->text, link, conference.netmailFlag() != 0,
-                           conference.networkFlag() != 0, runConfig, headerFile.record))
-    return;
-  convertTextToParts(msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text,
-                     [&posting] { postImportedMessage(posting); });
+  if (convertStoredHeader(msgBuffer->header, bodyBuffer->text, link, conference.netmailFlag() != 0,
+                          conference.networkFlag() != 0, runConfig, headerFile.record))
+    convertTextToParts(msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text,
+                       [&posting] { postImportedMessage(posting); });
+  // On disk right after the last part is posted: a crash before this write
+  // is the one way a message gets posted twice.
+  storeDupeRingEntry();
 }
 
 }  // namespace
+
+int stillBeingWrittenCount() { return stillBeingWritten; }
 
 void importConference(int16_t linkIndex) {
   const AreaLink& link = runConfig.links[static_cast<size_t>(linkIndex)];
@@ -95,8 +136,17 @@ void importConference(int16_t linkIndex) {
 
   std::vector<std::string> names = platform::os().findFiles(link.directory + "\\*.MSG");
   progressPrintf("%10d", posting.imported);
-  for (const std::string& name : names) importStoredMessage(posting, link, name);
+  stillBeingWritten = 0;
+  for (const std::string& name : names) {
+    importStoredMessage(posting, link, name);
+    endRunIfStopRequested();
+  }
 
+  // The pass's postings reach the disk before the ring's last save does, so
+  // a power cut costs at most what the conference in hand had not synced.
+  posting.textFile->syncData();
+  if (headerFile.stream) headerFile.stream->syncData();
+  syncHighPointerFile();
   closeHighPointerFile();
   closeStream(posting.textFile);
   closeHeaderFile();

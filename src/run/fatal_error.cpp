@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/stop_signals.h"
 #include "run/console_output.h"
 
 FatalHandler FatalErrorHook = consoleFatalHandler;
@@ -29,4 +30,10 @@ void fatalError(const char* format, ...) {
   // must come out as it is.
   FatalErrorHook("%s", buffer);
   std::exit(1);  // a hook that returns still ends the run
+}
+
+void endRunIfStopRequested() {
+  if (int signal = platform::stopRequested())
+    fatalError("Harlow stopped by %s; the messages done so far are kept, run it again to go on.",
+               platform::signalName(signal));
 }

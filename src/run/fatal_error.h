@@ -16,3 +16,9 @@ extern FatalHandler FatalErrorHook;
 
 // Calls FatalErrorHook and does not come back, whatever the hook does.
 [[noreturn]] void fatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// When SIGTERM, SIGINT or SIGHUP has asked the run to stop, ends it here
+// through FatalErrorHook with a one-line message (exit code 1, screen put
+// back by the exit routines). Called only at safe points: between messages,
+// never inside one.
+void endRunIfStopRequested();

@@ -13,6 +13,8 @@
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/message_buffers.h"
 #include "import/import_pass.h"
+#include "platform/stop_signals.h"
+#include "platform/system.h"
 #include "run/fatal_error.h"
 #include "run/reset_program.h"
 
@@ -46,6 +48,16 @@ void checkLinks() {
   }
 }
 
+// One run at a time in a Harlow directory: a second run would export and
+// post everything the first is doing a second time. The lock is an
+// open-file-description lock, so the kernel drops it when a run ends in any
+// way, a kill included, and a dead run never blocks the next. Without
+// HARLOW.CFG there is nothing to lock; the configuration reader reports it.
+void takeRunLock() {
+  if (platform::os().holdRunLock("HARLOW.CFG") == platform::RunLockStatus::TakenByOther)
+    fatalError("Another Harlow run is working in this directory; this one ends without touching anything.");
+}
+
 void processConference(int16_t linkIndex) {
   int16_t conference = runConfig.links[static_cast<size_t>(linkIndex)].conference;
   openConferenceFile();
@@ -57,6 +69,8 @@ void processConference(int16_t linkIndex) {
   sortDupeRing();
   importConference(linkIndex);
   saveDupeRing(conference);
+  syncDupeRing();
+  closeDupeRingFile();
   closeRecordFile(conferenceFile);
   progressPrintf("\n");
 }
@@ -64,6 +78,10 @@ void processConference(int16_t linkIndex) {
 }  // namespace
 
 int runHarlow() {
+  // Before the screen is saved: a refused second run prints its message on
+  // the screen as it stands and changes nothing.
+  takeRunLock();
+  platform::catchStopSignals();
   bodyBuffer = obtain<BodyBuffer>();
   initWindows();
   mouseHide();  // stays hidden; clicks are still reported
@@ -81,7 +99,10 @@ int runHarlow() {
   sortedRing = obtain<DupeRing>();
   msgBuffer = obtain<MsgBuffer>();
 
-  for (int16_t i = 0; i < runConfig.linkCount; ++i) processConference(i);
+  for (int16_t i = 0; i < runConfig.linkCount; ++i) {
+    processConference(i);
+    endRunIfStopRequested();
+  }
 
   closeProgressScreen();
   int result = runResetProgram();

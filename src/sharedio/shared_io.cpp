@@ -26,7 +26,9 @@ Stream* openShared(const std::string& path, const char* mode, ShareMode share, p
       if (status) *status = last;
       return result.file.release();
     }
-    if (result.status == platform::OpenStatus::Missing || result.status == platform::OpenStatus::Exists) break;
+    // Only a sharing conflict ends when the other program lets go; a missing
+    // file, a permission error or a read-only file system stays as it is.
+    if (result.status != platform::OpenStatus::Busy) break;
     platform::os().pause(retryPolicy().pauseMilliseconds);
   }
   if (status) *status = last;

@@ -37,9 +37,10 @@ std::string buildDataPath(const std::string& directory, const std::string& name)
 // nullptr when every attempt failed or at once when the file or its
 // directory is missing; *missing (when given) tells the two apart.
 Stream* openShared(const std::string& path, const char* mode, ShareMode share, bool* missing = nullptr);
-// The same, telling the caller why there is no stream: Missing and Exists
-// (an exclusive "w+bx" create of a name that is taken) end the attempts at
-// once, Busy and Failed only after every attempt.
+// The same, telling the caller why there is no stream. Only Busy (a sharing
+// conflict) is waited out over every attempt; Missing, Exists (an exclusive
+// "w+bx" create of a name that is taken), Denied and Failed end the attempts
+// at once.
 Stream* openShared(const std::string& path, const char* mode, ShareMode share, platform::OpenStatus* status);
 void closeStream(Stream* stream);  // nullptr is ignored
 
