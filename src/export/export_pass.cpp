@@ -68,32 +68,33 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "bbsdata/conference_file.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
 #include "config/high_pointer_file.h"
 #include "config/run_config.h"
-#include "display/progress_screen.h"
-#include "export/echo_directory.h"
 #include "export/outgoing_body.h"
 #include "export/temporary_name.h"
 #include "fidomsg/control_lines.h"
 #include "fidomsg/date_time.h"
 #include "fidomsg/dupe_ring.h"
-#include "fidomsg/message_lines.h"
+#include "fidomsg/echo_directory.h"
 #include "fidomsg/message_buffers.h"
+#include "fidomsg/message_lines.h"
 #include "fidomsg/stored_message.h"
 #include "platform/stop_signals.h"
 #include "platform/system.h"
-#include "run/fatal_error.h"
+#include "sharedio/stop_point.h"
 
 namespace {
 
 // The address and attribute rules: ordinary conferences carry only this
 // system's net and node on both sides; netmail goes to the header's
 // destination; a fake-address link goes privately to the fake address.
-void setAddresses(StoredMsgHeader& stored, const MessageHeaderRecord& header, const AreaLink& link, bool netmail) {
-  const FidoAddress& own = runConfig.address;
+void setAddresses(StoredMsgHeader& stored, const MessageHeaderRecord& header, const AreaLink& link,
+                  const RunConfig& config, bool netmail) {
+  const FidoAddress& own = config.address;
   uint16_t attribute = attributeLocal;
   if (header.statusBit(MessageHeaderRecord::privateBit) || link.viaFakeAddress) attribute |= attributePrivate;
   if (header.statusBit(MessageHeaderRecord::crashBit)) attribute |= attributeCrash;
@@ -101,7 +102,7 @@ void setAddresses(StoredMsgHeader& stored, const MessageHeaderRecord& header, co
   FidoAddress dest = orig;
   if (link.viaFakeAddress) {
     orig = own;
-    dest = runConfig.fakeAddress;
+    dest = config.fakeAddress;
     attribute |= attributeKillSent;
   } else if (netmail) {
     orig = own;
@@ -119,7 +120,8 @@ void setAddresses(StoredMsgHeader& stored, const MessageHeaderRecord& header, co
   stored.setAttribute(static_cast<int16_t>(attribute));
 }
 
-void setHeader(StoredMsgHeader& stored, const MessageHeaderRecord& header, const AreaLink& link, bool netmail) {
+void setHeader(StoredMsgHeader& stored, const MessageHeaderRecord& header, const AreaLink& link,
+               const RunConfig& config, bool netmail) {
   std::string from = header.fromName();
   // Only the exact word: "SYSOP" or "Sysop Jones" are real names.
   if (from == "Sysop") from = systemFile.record.sysopName();
@@ -127,7 +129,7 @@ void setHeader(StoredMsgHeader& stored, const MessageHeaderRecord& header, const
   stored.setToUserName(header.toName());
   stored.setSubject(header.subjectText());
   buildDateTime(header.dateText().c_str(), stored.dateTimeField());
-  setAddresses(stored, header, link, netmail);
+  setAddresses(stored, header, link, config, netmail);
 }
 
 void writeKludges(OutgoingBody& body, const StoredMsgHeader& stored) {
@@ -140,13 +142,13 @@ void writeKludges(OutgoingBody& body, const StoredMsgHeader& stored) {
 
 // Builds the stored message for the header record in hand into msgBuffer:
 // the header, then the body with its NUL. Returns the bytes of both.
-size_t buildStoredMessage(const AreaLink& link, int16_t conference, bool netmail) {
+size_t buildStoredMessage(const AreaLink& link, const RunConfig& config, bool netmail) {
   const MessageHeaderRecord& header = headerFile.record;
   StoredMsgHeader& stored = msgBuffer->header;
-  setHeader(stored, header, link, netmail);
+  setHeader(stored, header, link, config, netmail);
 
-  Stream* textFile = openMessageTextFile(conference);
-  OutgoingBody body(msgBuffer->text, sizeof msgBuffer->text, runConfig.tagline, runConfig.addressText);
+  Stream* textFile = openMessageTextFile(link.conference);
+  OutgoingBody body(msgBuffer->text, sizeof msgBuffer->text, config.tagline, config.addressText);
   writeKludges(body, stored);
   size_t length = readMessageText(textFile, header, bodyBuffer->text, sizeof bodyBuffer->text);
   body.appendVelmorText(bodyBuffer->text, length, link.highAscii != 0);
@@ -293,8 +295,8 @@ void checkEchoDirectory(const std::string& directory) {
 
 }  // namespace
 
-void exportConference(int16_t linkIndex) {
-  const AreaLink& link = runConfig.links[static_cast<size_t>(linkIndex)];
+void exportConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
+                      ConferenceCounts& counts) {
   int16_t conference = link.conference;
   checkEchoDirectory(link.directory);
   // 1.MSG is the mail programs' high-water mark and never sent: numbering
@@ -311,8 +313,7 @@ void exportConference(int16_t linkIndex) {
   Publication publication(link, conference, fileNumber);
   publication.settleLeftovers();
 
-  int16_t exported = 0;
-  progressPrintf("%9d", exported);
+  progress.exportStarted();
   int32_t lookedAt = highPointer;
   int16_t start = findFirstHeaderFrom(highPointer);
   for (int32_t k = start; start != -1 && k <= records; ++k) {
@@ -332,10 +333,10 @@ void exportConference(int16_t linkIndex) {
       publication.passBy(header.msgNumber());
       continue;
     }
-    ++exported;
-    progressPrintf("\b\b\b\b\b\b\b\b\b%9d", exported);
+    ++counts.exported;
+    progress.exported(counts.exported);
     int32_t msgNumber = header.msgNumber();
-    publication.add(msgNumber, buildStoredMessage(link, conference, netmail));
+    publication.add(msgNumber, buildStoredMessage(link, config, netmail));
   }
   publication.finishBatch();
   closeHighPointerFile();

@@ -1,8 +1,9 @@
 #include "export/temporary_name.h"
 
-#include <strings.h>
-
+#include <cstdint>
 #include <cstdlib>
+
+#include "base/ascii.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ std::string temporaryPattern(int16_t conference) { return prefix(conference) + "
 std::optional<int32_t> temporaryMessageNumber(const std::string& name, int16_t conference) {
   std::string head = prefix(conference);
   size_t tail = std::char_traits<char>::length(suffix);
-  if (name.size() <= head.size() + tail || strncasecmp(name.c_str(), head.c_str(), head.size()) != 0 ||
-      strcasecmp(name.c_str() + name.size() - tail, suffix) != 0)
+  if (name.size() <= head.size() + tail || !asciiStartsWithIgnoringCase(name, head) ||
+      !asciiEqualIgnoringCase(name.substr(name.size() - tail), suffix))
     return std::nullopt;
   std::string digits = name.substr(head.size(), name.size() - head.size() - tail);
   size_t start = digits[0] == '-' ? 1 : 0;

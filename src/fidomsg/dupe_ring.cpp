@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/fatal_error.h"
 #include "platform/system.h"
-#include "run/fatal_error.h"
 #include "sharedio/shared_io.h"
 
 DupeRing* dupeRing = nullptr;

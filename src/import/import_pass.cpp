@@ -1,29 +1,27 @@
 #include "import/import_pass.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <string>
 
+#include "base/ascii.h"
+#include "base/fatal_error.h"
 #include "bbsdata/conference_file.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
 #include "config/high_pointer_file.h"
 #include "config/run_config.h"
 #include "config/text_routines.h"
-#include "display/progress_screen.h"
-#include "export/echo_directory.h"
 #include "fidomsg/control_lines.h"
 #include "fidomsg/date_time.h"
 #include "fidomsg/dupe_ring.h"
+#include "fidomsg/echo_directory.h"
 #include "fidomsg/message_buffers.h"
 #include "fidomsg/stored_message.h"
 #include "import/header_conversion.h"
 #include "import/post_message.h"
 #include "import/text_parts.h"
-#include "platform/stop_signals.h"
 #include "platform/system.h"
-#include "run/fatal_error.h"
+#include "sharedio/stop_point.h"
 
 StillWritingRule& stillWritingRule() {
   static StillWritingRule rule;
@@ -32,16 +30,13 @@ StillWritingRule& stillWritingRule() {
 
 namespace {
 
-int stillBeingWritten = 0;
-
-constexpr size_t storedHeaderSize = 190;
 constexpr int32_t maxImportedText = 63999;
 
 // The name a found file is opened under: rebuilt from its number, except that
 // a found name differing only in letter case is opened as found.
 std::string storedMessagePath(const std::string& directory, const std::string& foundName) {
   std::string rebuilt = std::to_string(storedMessageNumber(foundName)) + ".MSG";
-  if (strcasecmp(rebuilt.c_str(), foundName.c_str()) == 0) return directory + "\\" + foundName;
+  if (asciiEqualIgnoringCase(rebuilt, foundName)) return directory + "\\" + foundName;
   return directory + "\\" + rebuilt;
 }
 
@@ -52,7 +47,7 @@ bool sameFile(const platform::FileFacts& before, const platform::FileFacts& afte
 // Whether the file's last byte is the NUL that ends a whole stored message;
 // the text read holds it unless the file is longer than what is read.
 bool endsInNul(Stream* file, int64_t size, size_t textRead, size_t wanted) {
-  if (textRead == wanted && static_cast<int64_t>(storedHeaderSize + wanted) == size)
+  if (textRead == wanted && static_cast<int64_t>(storedMsgHeaderSize + wanted) == size)
     return msgBuffer->text[textRead - 1] == '\0';
   char last = 1;
   return file->seek(size - 1, platform::SeekFrom::Start) && lockedRead(&last, 1, 1, file) == 1 && last == '\0';
@@ -76,14 +71,14 @@ ReadResult readStoredMessage(const std::string& path) {
   if (!file) fatalError("Unable to open file: %s!", path.c_str());
   platform::FileFacts before = file->facts();
   int64_t size = before.ok ? before.size : fileLength(file);
-  if (size <= static_cast<int64_t>(storedHeaderSize)) {
+  if (size <= static_cast<int64_t>(storedMsgHeaderSize)) {
     closeStream(file);
     // A tosser that has created the file and not yet written it.
     return before.ok && recentlyModified(before) ? ReadResult::StillBeingWritten : ReadResult::PassedBy;
   }
-  size_t wanted = static_cast<size_t>(std::min<int64_t>(size - static_cast<int64_t>(storedHeaderSize), maxImportedText));
+  size_t wanted = static_cast<size_t>(std::min<int64_t>(size - static_cast<int64_t>(storedMsgHeaderSize), maxImportedText));
   msgBuffer->header.clear();
-  bool headerRead = lockedRead(msgBuffer->header.bytes.data(), storedHeaderSize, 1, file) == 1;
+  bool headerRead = lockedRead(msgBuffer->header.bytes.data(), storedMsgHeaderSize, 1, file) == 1;
   size_t textRead = headerRead ? lockedRead(msgBuffer->text, 1, wanted, file) : 0;
   bool whole = textRead > 0 && endsInNul(file, size, textRead, wanted);
   platform::FileFacts after = file->facts();
@@ -94,16 +89,22 @@ ReadResult readStoredMessage(const std::string& path) {
   return ReadResult::Read;
 }
 
-void importStoredMessage(ImportPosting& posting, const AreaLink& link, const std::string& foundName) {
+void importStoredMessage(ImportPosting& posting, const AreaLink& link, const RunConfig& config,
+                         const std::string& foundName) {
+  ConferenceCounts& counts = *posting.counts;
   ReadResult read = readStoredMessage(storedMessagePath(link.directory, foundName));
-  if (read == ReadResult::StillBeingWritten) ++stillBeingWritten;
+  if (read == ReadResult::StillBeingWritten) ++counts.stillBeingWritten;
   if (read != ReadResult::Read) return;
+  ++counts.read;
   // The untouched text, for the INTL, TOPT and FMPT kludges.
   std::strcpy(bodyBuffer->text, msgBuffer->text);
 
   stripControlLines(msgBuffer->text);
   uint32_t crc = crc32Text(msgBuffer->text);
-  if (findInSortedRing(crc) != -1) return;
+  if (findInSortedRing(crc) != -1) {
+    ++counts.duplicates;
+    return;
+  }
   // From here on the message counts as seen, whatever the tests below decide.
   addToDupeRing(crc);
 
@@ -111,9 +112,12 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const std
   const ConferenceRecord& conference = conferenceFile.record;
   clearHeader();
   if (convertStoredHeader(msgBuffer->header, bodyBuffer->text, link, conference.netmailFlag() != 0,
-                          conference.networkFlag() != 0, runConfig, headerFile.record))
+                          conference.networkFlag() != 0, config, headerFile.record)) {
+    int32_t partsBefore = counts.parts;
     convertTextToParts(msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text,
                        [&posting] { postImportedMessage(posting); });
+    if (counts.parts > partsBefore) ++counts.posted;
+  }
   // On disk right after the last part is posted: a crash before this write
   // is the one way a message gets posted twice.
   storeDupeRingEntry();
@@ -121,12 +125,12 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const std
 
 }  // namespace
 
-int stillBeingWrittenCount() { return stillBeingWritten; }
-
-void importConference(int16_t linkIndex) {
-  const AreaLink& link = runConfig.links[static_cast<size_t>(linkIndex)];
+void importConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
+                      ConferenceCounts& counts) {
   ImportPosting posting;
-  posting.linkIndex = linkIndex;
+  posting.conference = link.conference;
+  posting.progress = &progress;
+  posting.counts = &counts;
 
   readConferenceRecord(link.conference);
   openHeaderFile(link.conference);
@@ -135,10 +139,9 @@ void importConference(int16_t linkIndex) {
   posting.textFile = openMessageTextFile(link.conference);
 
   std::vector<std::string> names = platform::os().findFiles(link.directory + "\\*.MSG");
-  progressPrintf("%10d", posting.imported);
-  stillBeingWritten = 0;
+  progress.importStarted();
   for (const std::string& name : names) {
-    importStoredMessage(posting, link, name);
+    importStoredMessage(posting, link, config, name);
     endRunIfStopRequested();
   }
 

@@ -1,10 +1,13 @@
 #pragma once
 
-#include <cstdint>
+#include "base/run_progress.h"
+#include "config/run_config.h"
 
 // Brings the stored messages of one link's echo directory into its Velmor
-// conference; linkIndex is the link's position in runConfig.links, from 0.
-void importConference(int16_t linkIndex);
+// conference, counting what became of them in counts (stillBeingWritten:
+// files another program is still writing, left for the next run).
+void importConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
+                      ConferenceCounts& counts);
 
 // A stored message is taken as still being written, and left for the next
 // run (neither entered into the ring nor posted), when its text does not
@@ -17,6 +20,3 @@ struct StillWritingRule {
   int64_t (*clock)() = nullptr;  // nanoseconds since the epoch
 };
 StillWritingRule& stillWritingRule();
-
-// Stored messages the last import pass left for the next run.
-int stillBeingWrittenCount();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/fatal_error.h"
 #include "bbsdata/conference_file.h"
 #include "bbsdata/velmor_files.h"
 #include "config/high_pointer_file.h"
@@ -15,7 +16,7 @@
 #include "import/import_pass.h"
 #include "platform/stop_signals.h"
 #include "platform/system.h"
-#include "run/fatal_error.h"
+#include "sharedio/stop_point.h"
 #include "run/reset_program.h"
 
 namespace {
@@ -58,21 +59,22 @@ void takeRunLock() {
     fatalError("Another Harlow run is working in this directory; this one ends without touching anything.");
 }
 
-void processConference(int16_t linkIndex) {
-  int16_t conference = runConfig.links[static_cast<size_t>(linkIndex)].conference;
+void processConference(const AreaLink& link, const RunConfig& config, RunProgress& progress) {
+  int16_t conference = link.conference;
+  ConferenceCounts counts;
   openConferenceFile();
   readConferenceRecord(conference);
-  progressPrintf(" %-40s", conferenceFile.record.confName().c_str());
+  progress.conferenceStarted(conference, conferenceFile.record.confName(), link.directory);
   loadDupeRing(conference);
-  exportConference(linkIndex);
+  exportConference(link, config, progress, counts);
   saveDupeRing(conference);
   sortDupeRing();
-  importConference(linkIndex);
+  importConference(link, config, progress, counts);
   saveDupeRing(conference);
   syncDupeRing();
   closeDupeRingFile();
   closeRecordFile(conferenceFile);
-  progressPrintf("\n");
+  progress.conferenceFinished(counts);
 }
 
 }  // namespace
@@ -99,8 +101,9 @@ int runHarlow() {
   sortedRing = obtain<DupeRing>();
   msgBuffer = obtain<MsgBuffer>();
 
-  for (int16_t i = 0; i < runConfig.linkCount; ++i) {
-    processConference(i);
+  ProgressScreen progress;
+  for (const AreaLink& link : runConfig.links) {
+    processConference(link, runConfig, progress);
     endRunIfStopRequested();
   }
 
