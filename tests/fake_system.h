@@ -20,6 +20,7 @@ class FakeSystem : public platform::System {
 
   std::map<std::string, std::shared_ptr<FakeFileData>> files;
   int busyOpens = 0;      // the next this many opens report a sharing violation
+  int deniedOpens = 0;    // the next this many opens report a permission error
   int failedLocks = 0;    // the next this many lock attempts fail
   int pauses = 0;
   int lockCalls = 0;
