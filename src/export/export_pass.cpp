@@ -248,7 +248,13 @@ void Publication::settleLeftovers() {
 void Publication::add(int32_t msgNumber, size_t bytes) {
   std::string temporary = temporaryName(conference_, msgNumber);
   std::string path = pathOf(temporary);
-  Stream* file = openShared(path, "w+b", ShareMode::DenyWrite);
+  // Exclusive: a plain create would read the whole (large) directory to look
+  // for the name in other letter cases. A name still taken can only be an
+  // unsettled leftover of this very message, which goes.
+  platform::OpenStatus status;
+  Stream* file = openShared(path, "w+bx", ShareMode::DenyWrite, &status);
+  if (!file && status == platform::OpenStatus::Exists && platform::os().removeFile(path))
+    file = openShared(path, "w+bx", ShareMode::DenyWrite, &status);
   if (!file) fatalError("Unable to open file: %s!", path.c_str());
   // One write: the file is never seen with a header and no text, even here.
   bool written = lockedWrite(msgBuffer, bytes, 1, file) == 1 && file->syncData();

@@ -137,8 +137,8 @@ void storeDupeRingEntry() {
   uint8_t next[4], value[4];
   store32(next, dupeRing->nextSlot);
   store32(value, dupeRing->crcs[lastFilledSlot]);
-  writeRingBytes(next, 0, 4, name);
-  writeRingBytes(value, 4 + 4 * int64_t{lastFilledSlot}, 4, name);
+  WritePiece pieces[] = {{0, next, 4}, {4 + 4 * int64_t{lastFilledSlot}, value, 4}};
+  if (!lockedWritePieces(pieces, 2, ringFile)) fatalError("Disk write error: %s!", name.c_str());
 }
 
 void syncDupeRing() {

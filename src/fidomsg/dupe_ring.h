@@ -39,7 +39,7 @@ void saveDupeRing(int16_t conference);
 // In memory only; storeDupeRingEntry puts it on disk.
 void addToDupeRing(uint32_t crc);
 // Writes the slot last filled by addToDupeRing and the next-slot index in
-// place, each under its lock: the next-slot index first, so that a crash
+// place, under one lock, the next-slot index written first, so that a crash
 // between the two leaves the new value out (one message handled again)
 // rather than in a slot the next value overwrites (lost later, silently).
 void storeDupeRingEntry();

@@ -1,5 +1,6 @@
 #include "sharedio/shared_io.h"
 
+#include <algorithm>
 #include <cstdint>
 
 bool sharingActive = false;
@@ -84,6 +85,22 @@ size_t lockedWrite(const void* buffer, size_t itemSize, size_t itemCount, Stream
   size_t items = stream->write(buffer, itemSize, itemCount);
   unlockIfLocked(stream, position, length);
   return items;
+}
+
+bool lockedWritePieces(const WritePiece* pieces, size_t count, Stream* stream) {
+  if (count == 0) return true;
+  int64_t first = pieces[0].offset, end = pieces[0].offset + static_cast<int64_t>(pieces[0].length);
+  for (size_t i = 1; i < count; ++i) {
+    first = std::min(first, pieces[i].offset);
+    end = std::max(end, pieces[i].offset + static_cast<int64_t>(pieces[i].length));
+  }
+  if (!lockWithRetries(stream, first, end - first)) return false;
+  bool written = true;
+  for (size_t i = 0; i < count && written; ++i)
+    written = stream->seek(pieces[i].offset, platform::SeekFrom::Start) &&
+              stream->write(pieces[i].bytes, pieces[i].length, 1) == 1;
+  unlockIfLocked(stream, first, end - first);
+  return written;
 }
 
 char* lockedReadLine(char* buffer, int capacity, Stream* stream) {

@@ -48,6 +48,17 @@ size_t lockedRead(void* buffer, size_t itemSize, size_t itemCount, Stream* strea
 size_t lockedWrite(const void* buffer, size_t itemSize, size_t itemCount, Stream* stream);
 char* lockedReadLine(char* buffer, int capacity, Stream* stream);
 
+// Writes each piece at its own offset, in the order given, under one lock of
+// the range from the first byte of any piece to the last: two small writes
+// far apart cost one lock and one unlock. False when the lock never came
+// (nothing written) or a write fell short.
+struct WritePiece {
+  int64_t offset;
+  const void* bytes;
+  size_t length;
+};
+bool lockedWritePieces(const WritePiece* pieces, size_t count, Stream* stream);
+
 // Length of the file; the stream position is left where it was.
 int32_t fileLength(Stream* stream);
 
