@@ -115,11 +115,11 @@ void exportMessage(const AreaLink& link, const RunConfig& config, bool netmail, 
 }  // namespace
 
 void exportConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
-                      ConferenceCounts& counts) {
+                      ConferenceCounts& counts, std::vector<std::string>& storedNames) {
   int16_t conference = link.conference;
   // 1.MSG is the mail programs' high-water mark and never sent: numbering
   // starts at 2 in an empty directory.
-  int64_t fileNumber = std::max<int64_t>(highestStoredMessageNumber(link.directory), 1);
+  int64_t fileNumber = std::max<int64_t>(highestStoredMessageNumber(storedNames), 1);
 
   readConferenceRecord(conference);
   bool netmail = conferenceFile.record.netmailFlag() != 0;
@@ -146,6 +146,8 @@ void exportConference(const AreaLink& link, const RunConfig& config, RunProgress
     ++counts.exported;
     progress.exported(counts.exported);
     exportMessage(link, config, netmail, fileNumber);
+    // Above every listed number, so the listing stays in the import's order.
+    storedNames.push_back(storedMessageName(fileNumber));
   }
   closeHighPointerFile();
   closeHeaderFile();

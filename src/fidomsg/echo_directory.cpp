@@ -13,9 +13,14 @@ int64_t storedMessageNumber(const std::string& fileName) {
   return value;
 }
 
-int64_t highestStoredMessageNumber(const std::string& directory) {
+std::vector<std::string> listStoredMessages(const std::string& directory) {
+  return platform::os().findFiles(directory + "\\*.MSG");
+}
+
+int64_t highestStoredMessageNumber(const std::vector<std::string>& names) {
   int64_t highest = 0;
-  for (const std::string& name : platform::os().findFiles(directory + "\\*.MSG"))
-    highest = std::max(highest, storedMessageNumber(name));
+  for (const std::string& name : names) highest = std::max(highest, storedMessageNumber(name));
   return highest;
 }
+
+std::string storedMessageName(int64_t fileNumber) { return std::to_string(fileNumber) + ".MSG"; }

@@ -20,7 +20,6 @@
 #include "import/header_conversion.h"
 #include "import/post_message.h"
 #include "import/text_parts.h"
-#include "platform/system.h"
 
 namespace {
 
@@ -88,7 +87,7 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const Run
 }  // namespace
 
 void importConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
-                      ConferenceCounts& counts) {
+                      ConferenceCounts& counts, const std::vector<std::string>& storedNames) {
   ImportPosting posting;
   posting.conference = link.conference;
   posting.progress = &progress;
@@ -100,9 +99,8 @@ void importConference(const AreaLink& link, const RunConfig& config, RunProgress
   readHighPointer(link.conference);
   posting.textFile = openMessageTextFile(link.conference);
 
-  std::vector<std::string> names = platform::os().findFiles(link.directory + "\\*.MSG");
   progress.importStarted();
-  for (const std::string& name : names) importStoredMessage(posting, link, config, name);
+  for (const std::string& name : storedNames) importStoredMessage(posting, link, config, name);
 
   closeHighPointerFile();
   closeStream(posting.textFile);

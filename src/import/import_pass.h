@@ -1,9 +1,13 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "base/run_progress.h"
 #include "config/run_config.h"
 
 // Brings the stored messages of one link's echo directory into its Velmor
-// conference, counting what became of them in counts.
+// conference, counting what became of them in counts. storedNames is the
+// directory's listing, in the order the files are taken.
 void importConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
-                      ConferenceCounts& counts);
+                      ConferenceCounts& counts, const std::vector<std::string>& storedNames);

@@ -12,6 +12,7 @@
 #include "display/progress_screen.h"
 #include "export/export_pass.h"
 #include "fidomsg/dupe_ring.h"
+#include "fidomsg/echo_directory.h"
 #include "fidomsg/message_buffers.h"
 #include "import/import_pass.h"
 #include "run/reset_program.h"
@@ -53,10 +54,13 @@ void processConference(const AreaLink& link, const RunConfig& config, RunProgres
   readConferenceRecord(conference);
   progress.conferenceStarted(conference, conferenceFile.record.confName(), link.directory);
   loadDupeRing(conference);
-  exportConference(link, config, progress, counts);
+  // Listed once: a file another program adds to the directory during the
+  // run is taken by the next run.
+  std::vector<std::string> storedNames = listStoredMessages(link.directory);
+  exportConference(link, config, progress, counts, storedNames);
   saveDupeRing(conference);
   sortDupeRing();
-  importConference(link, config, progress, counts);
+  importConference(link, config, progress, counts, storedNames);
   saveDupeRing(conference);
   closeRecordFile(conferenceFile);
   progress.conferenceFinished(counts);
