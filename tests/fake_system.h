@@ -1,6 +1,13 @@
 // An in-memory System for tests of the layers above the OS boundary: files
 // are byte strings, and a test can make opens or locks fail for a number of
 // attempts. It records what was asked of it.
+//
+// The directory model: a file's key is its DOS path; a path is found under
+// its exact key first, then under any key that differs only in letter case
+// or in "/" for "\" (as DOS names are found). A file's directory is its key
+// up to the last separator, so findFiles lists the names in a directory that
+// match the pattern, in the real directory order, and an exclusive "w+bx"
+// create of a name that is taken reports Exists.
 #pragma once
 
 #include <map>
@@ -26,8 +33,13 @@ class FakeSystem : public platform::System {
   int unlockCalls = 0;
   std::vector<std::string> opened;  // "path mode"
 
+  // Puts a file with these bytes under path, replacing any.
+  void addFile(const std::string& path, const std::string& bytes);
+  // The file found under path as an open would find it; nullptr when none.
+  std::shared_ptr<FakeFileData> find(const std::string& path) const;
+
   platform::OpenResult open(const std::string& path, const std::string& mode, platform::ShareMode share) override;
-  std::vector<std::string> findFiles(const std::string&) override { return {}; }
+  std::vector<std::string> findFiles(const std::string& pattern) override;
   void pause(int) override { ++pauses; }
   int runProgram(const std::string&) override { return -1; }
   bool sharingAvailable() override { return true; }

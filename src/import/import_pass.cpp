@@ -1,6 +1,5 @@
 #include "import/import_pass.h"
 
-#include <cstring>
 #include <string>
 
 #include "base/ascii.h"
@@ -11,19 +10,15 @@
 #include "config/high_pointer_file.h"
 #include "config/run_config.h"
 #include "config/text_routines.h"
-#include "fidomsg/control_lines.h"
 #include "fidomsg/date_time.h"
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/echo_directory.h"
 #include "fidomsg/message_buffers.h"
 #include "fidomsg/stored_message.h"
-#include "import/header_conversion.h"
+#include "import/imported_message.h"
 #include "import/post_message.h"
-#include "import/text_parts.h"
 
 namespace {
-
-constexpr int32_t maxImportedText = 63999;
 
 // The name a found file is opened under: rebuilt from its number, except that
 // a found name differing only in letter case is opened as found.
@@ -40,12 +35,11 @@ bool readStoredMessage(const std::string& path) {
   if (path.size() > maxPathLength) fatalError("Path too long: %s", path.c_str());
   Stream* file = openShared(path, "r+b", ShareMode::DenyNone);
   if (!file) fatalError("Unable to open file: %s!", path.c_str());
-  int32_t size = fileLength(file);
-  if (size <= static_cast<int32_t>(storedMsgHeaderSize)) {
+  int32_t wanted = importedTextLength(fileLength(file));
+  if (wanted == 0) {
     closeStream(file);
     return false;
   }
-  int32_t wanted = std::min(size - static_cast<int32_t>(storedMsgHeaderSize), maxImportedText);
   msgBuffer->header.clear();
   bool headerRead = lockedRead(msgBuffer->header.bytes.data(), storedMsgHeaderSize, 1, file) == 1;
   size_t textRead = headerRead ? lockedRead(msgBuffer->text, 1, static_cast<size_t>(wanted), file) : 0;
@@ -60,11 +54,7 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const Run
   if (!readStoredMessage(storedMessagePath(link.directory, foundName))) return;
   ConferenceCounts& counts = *posting.counts;
   ++counts.read;
-  // The untouched text, for the INTL, TOPT and FMPT kludges.
-  std::strcpy(bodyBuffer->text, msgBuffer->text);
-
-  stripControlLines(msgBuffer->text);
-  uint32_t crc = crc32Text(msgBuffer->text);
+  uint32_t crc = prepareImportedText(msgBuffer->text, bodyBuffer->text);
   if (findInSortedRing(crc) != -1) {
     ++counts.duplicates;
     return;
@@ -75,12 +65,11 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const Run
   readConferenceRecord(link.conference);
   const ConferenceRecord& conference = conferenceFile.record;
   clearHeader();
-  if (!convertStoredHeader(msgBuffer->header, bodyBuffer->text, link, conference.netmailFlag() != 0,
-                           conference.networkFlag() != 0, config, headerFile.record))
-    return;
   int32_t partsBefore = counts.parts;
-  convertTextToParts(msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text,
-                     [&posting] { postImportedMessage(posting); });
+  if (!convertImportedMessage(msgBuffer->header, msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text, link,
+                              conference.netmailFlag() != 0, conference.networkFlag() != 0, config, headerFile.record,
+                              [&posting] { postImportedMessage(posting); }))
+    return;
   if (counts.parts > partsBefore) ++counts.posted;
 }
 

@@ -28,16 +28,6 @@ OpenStatus statusFromErrno(int error) {
   return OpenStatus::Failed;
 }
 
-// The value of a name's leading decimal digits, for directory order.
-unsigned long long leadingNumber(const std::string& name) {
-  unsigned long long value = 0;
-  for (char c : name) {
-    if (c < '0' || c > '9') break;
-    value = std::min<unsigned long long>(value * 10 + static_cast<unsigned>(c - '0'), 1ULL << 62);
-  }
-  return value;
-}
-
 bool isExecutableFile(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
@@ -137,12 +127,7 @@ class LinuxSystem : public System {
       if (regular) names.push_back(name);
     }
     closedir(handle);
-    // readdir order is arbitrary on Linux; ascending file number is stable and
-    // chronological where the files were numbered in sequence.
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-      unsigned long long na = leadingNumber(a), nb = leadingNumber(b);
-      return na != nb ? na < nb : a < b;
-    });
+    sortInDirectoryOrder(names);
     return names;
   }
 
