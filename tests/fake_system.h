@@ -10,6 +10,7 @@
 // create of a name that is taken reports Exists.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +36,9 @@ class FakeSystem : public platform::System {
 
   // Puts a file with these bytes under path, replacing any.
   void addFile(const std::string& path, const std::string& bytes);
+  // Every file under root on disk, keyed dosRoot\relative\path (no
+  // leading backslash when dosRoot is empty).
+  void addTree(const std::filesystem::path& root, const std::string& dosRoot);
   // The file found under path as an open would find it; nullptr when none.
   std::shared_ptr<FakeFileData> find(const std::string& path) const;
 
