@@ -30,6 +30,7 @@ done
 [[ $PASSWORD =~ ^[^[:space:]\"]+$ ]] || fail "PASSWORD may not hold blanks or quotes"
 [[ $UPLINK_HOST =~ ^[^[:space:]]+:[0-9]+$ ]] || fail "UPLINK_HOST must be host:port: $UPLINK_HOST"
 [[ $PORT =~ ^[0-9]+$ ]] || fail "PORT must be a number: $PORT"
+[[ $CALL_TIMEOUT =~ ^[0-9]+$ ]] || fail "CALL_TIMEOUT must be a number of seconds: $CALL_TIMEOUT"
 [[ $ECHO_CONF =~ ^[0-9]+$ && $NETMAIL_CONF =~ ^[0-9]+$ ]] || fail "ECHO_CONF and NETMAIL_CONF are Velmor conference numbers"
 [[ $ECHO_TAG =~ ^[A-Za-z0-9._-]+$ ]] || fail "ECHO_TAG may hold letters, digits, '.', '_' and '-' only: $ECHO_TAG"
 case $BINKD_MODE in call|daemon) ;; *) fail "BINKD_MODE is call or daemon, not $BINKD_MODE" ;; esac

@@ -75,13 +75,15 @@ run_harlow() {  # run_harlow <export|import>
   [ -z "$output" ] || echo "$output" >>"$run_log"
   [ $code -eq 0 ] || fail "harlow ($1) ended with exit code $code${output:+: $output}"
   if [ -n "$harlow_log" ] && [ -f "$harlow_log" ]; then
-    local new fatal ended
+    # The run's end line (with its exit code) decides; without one, a fatal line.
+    local new ended fatal
     new=$(lines_since "$harlow_log" "$since")
-    fatal=$(grep -i -m 1 'fatal' <<<"$new")
-    [ -z "$fatal" ] || fail "harlow ($1) logged: $fatal"
     ended=$(grep -i -E 'exit code:? *[0-9]+' <<<"$new" | tail -n 1)
-    if [ -n "$ended" ] && ! grep -q -i -E 'exit code:? *0([^0-9]|$)' <<<"$ended"; then
-      fail "harlow ($1) logged: $ended"
+    if [ -n "$ended" ]; then
+      grep -q -i -E 'exit code:? *0([^0-9]|$)' <<<"$ended" || fail "harlow ($1) logged: $ended"
+    else
+      fatal=$(grep -i -m 1 'fatal' <<<"$new")
+      [ -z "$fatal" ] || fail "harlow ($1) logged: $fatal"
     fi
   fi
   note "harlow ($1): done"
