@@ -9,7 +9,7 @@
 
 #include "base/run_progress.h"
 #include "bbsdata/velmor_files.h"
-#include "config/high_pointer_file.h"
+#include "bbsdata/high_pointer_file.h"
 #include "config/run_config.h"
 #include "fake_system.h"
 #include "fidomsg/dupe_ring.h"

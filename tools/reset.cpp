@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "base/fatal_error.h"
-#include "bbsdata/high_pointer_reset.h"
+#include "bbsdata/high_pointer_file.h"
 #include "config/run_config.h"
 #include "tool_fatal_handler.h"
 

@@ -7,7 +7,7 @@
 #include "bbsdata/conference_file.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
-#include "config/high_pointer_file.h"
+#include "bbsdata/high_pointer_file.h"
 #include "config/run_config.h"
 #include "export/outgoing_body.h"
 #include "fidomsg/control_lines.h"
@@ -125,7 +125,7 @@ void exportConference(const AreaLink& link, const RunConfig& config, RunProgress
   bool netmail = conferenceFile.record.netmailFlag() != 0;
   openHeaderFile(conference);
   openHighPointerFile("");
-  readHighPointer(conference);
+  int32_t highPointer = readHighPointer(conference);
   int16_t records = usableHeaderCount();
 
   progress.exportStarted();
@@ -138,7 +138,7 @@ void exportConference(const AreaLink& link, const RunConfig& config, RunProgress
     // The pointer moves past every message looked at, and is on disk before
     // the message is tested or written.
     highPointer = header.msgNumber();
-    writeHighPointer(conference);
+    writeHighPointer(conference, highPointer);
     flushHighPointerFile();
     bool wanted = !header.statusBit(MessageHeaderRecord::noExportBit) &&
                   (header.statusBit(MessageHeaderRecord::networkBit) || netmail);

@@ -7,7 +7,7 @@
 #include "bbsdata/conference_file.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
-#include "config/high_pointer_file.h"
+#include "bbsdata/high_pointer_file.h"
 #include "config/run_config.h"
 #include "config/text_routines.h"
 #include "fidomsg/date_time.h"

@@ -6,7 +6,7 @@
 #include "base/fatal_error.h"
 #include "bbsdata/conference_file.h"
 #include "bbsdata/velmor_files.h"
-#include "config/high_pointer_file.h"
+#include "bbsdata/high_pointer_file.h"
 #include "config/run_config.h"
 #include "display/message_box.h"
 #include "display/progress_screen.h"
