@@ -32,7 +32,6 @@ RunConfig makeConfig() {
   config.akas[0] = {1, 234, 5, 0};
   config.akas[1] = {2, 250, 10, 1};
   config.akas[2] = {3, 633, 2, 0};
-  config.akaCount = 3;
   return config;
 }
 
@@ -43,7 +42,6 @@ RunConfig makePlainConfig() {
   config.fakeAddressText.clear();
   config.fakeAddress = {};
   config.akaTexts.clear();
-  config.akaCount = 0;
   return config;
 }
 
@@ -116,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int variant = 0; variant < 8; ++variant) {
     AreaLink link;
     link.conference = 1;
-    link.highAscii = 1;
-    link.viaFakeAddress = static_cast<int16_t>(variant & 1);
+    link.highAscii = true;
+    link.viaFakeAddress = (variant & 1) != 0;
     link.directory = "C:\\FIDO\\NET";
     bool netmail = (variant & 2) != 0;
     bool network = (variant & 4) != 0;

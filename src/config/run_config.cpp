@@ -67,12 +67,11 @@ void addLink(const char* value, Key key) {
                link.conference);
   // The table holds maxLinks links, far beyond any Velmor setup; silently
   // dropping a link would leave a conference unexchanged, so the run stops.
-  if (runConfig.linkCount >= maxLinks) fatalError("Too many conference links in HARLOW.CFG (at most %d)!", maxLinks);
+  if (runConfig.links.size() >= static_cast<size_t>(maxLinks)) fatalError("Too many conference links in HARLOW.CFG (at most %d)!", maxLinks);
   link.directory = directory;
-  link.highAscii = key == Key::Conf ? 0 : 1;
-  link.viaFakeAddress = key == Key::IConf ? 1 : 0;
+  link.highAscii = key != Key::Conf;
+  link.viaFakeAddress = key == Key::IConf;
   runConfig.links.push_back(link);
-  ++runConfig.linkCount;
 }
 
 void takeLine(const char* line, const char* upper) {
@@ -88,9 +87,9 @@ void takeLine(const char* line, const char* upper) {
       case Key::Aka:
         // Dropping an address would misroute netmail without a word, so an
         // AKA line beyond the table ends the run.
-        if (runConfig.akaCount >= maxAkas) fatalError("Too many AKA lines in HARLOW.CFG (at most %d)!", maxAkas);
+        if (runConfig.akaTexts.size() >= static_cast<size_t>(maxAkas))
+          fatalError("Too many AKA lines in HARLOW.CFG (at most %d)!", maxAkas);
         runConfig.akaTexts.emplace_back(value);
-        ++runConfig.akaCount;
         break;
       case Key::Conf:
       case Key::HConf:

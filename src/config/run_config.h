@@ -14,8 +14,8 @@ struct FidoAddress {
 
 struct AreaLink {
   int16_t conference = 0;
-  int16_t highAscii = 0;       // 1: bytes above 127 pass unchanged into exports
-  int16_t viaFakeAddress = 0;  // 1: exchanged privately with the fake address
+  bool highAscii = false;       // bytes above 127 pass unchanged into exports
+  bool viaFakeAddress = false;  // exchanged privately with the fake address
   std::string directory;       // upper case, at most 79 characters
 };
 
@@ -35,9 +35,8 @@ struct RunConfig {
   FidoAddress fakeAddress;
   std::vector<std::string> akaTexts;
   FidoAddress akas[maxAkas];
-  int16_t akaCount = 0;
+  // akas[i] is the address of akaTexts[i]; the table holds at most maxAkas.
   std::vector<AreaLink> links;
-  int16_t linkCount = 0;
 };
 
 extern RunConfig runConfig;

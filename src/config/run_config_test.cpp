@@ -44,8 +44,6 @@ std::string loadFrom(const std::string& fileText, const char* fileName = "HARLOW
   } catch (const FatalCaught& caught) {
     return std::string("fatal: ") + caught.what();
   }
-  EXPECT_EQ(runConfig.akaCount, static_cast<int16_t>(runConfig.akaTexts.size()));
-  EXPECT_EQ(runConfig.linkCount, static_cast<int16_t>(runConfig.links.size()));
   return show(runConfig);
 }
 
@@ -157,7 +155,7 @@ TEST(LoadConfiguration, LimitsAreRefusedNotCut) {
     CatchFatal fatal;
     writeWholeFile(dir.path() / "HARLOW.CFG", kBase + repeated("CONF=", maxLinks));
     loadConfiguration();
-    ASSERT_EQ(runConfig.linkCount, maxLinks);
+    ASSERT_EQ(runConfig.links.size(), static_cast<size_t>(maxLinks));
     EXPECT_EQ(runConfig.links.back().conference, maxLinks);
     EXPECT_EQ(runConfig.links.back().directory, "C:\\E1000");
   }

@@ -98,7 +98,7 @@ void exportMessage(const AreaLink& link, const RunConfig& config, bool netmail, 
   OutgoingBody body(msgBuffer->text, sizeof msgBuffer->text, config.tagline, config.addressText);
   writeKludges(body, stored);
   size_t length = readMessageText(textFile, header, bodyBuffer->text, sizeof bodyBuffer->text);
-  body.appendVelmorText(bodyBuffer->text, length, link.highAscii != 0);
+  body.appendVelmorText(bodyBuffer->text, length, link.highAscii);
   body.finish();
   closeStream(textFile);
 

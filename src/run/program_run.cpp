@@ -40,7 +40,7 @@ void checkHighPointerFile() {
 }
 
 void checkLinks() {
-  if (runConfig.linkCount == 0) fatalError("No conferences specified!");
+  if (runConfig.links.empty()) fatalError("No conferences specified!");
   for (const AreaLink& link : runConfig.links) {
     if (link.conference < 1 || link.conference > conferenceCount)
       fatalError("%d is an invalid local conference!", link.conference);
