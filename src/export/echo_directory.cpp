@@ -1,5 +1,7 @@
 #include "export/echo_directory.h"
 
+#include <strings.h>
+
 #include <algorithm>
 
 #include "platform/system.h"
@@ -11,6 +13,12 @@ int64_t storedMessageNumber(const std::string& fileName) {
     value = std::min<int64_t>(value * 10 + (c - '0'), int64_t{1} << 40);
   }
   return value;
+}
+
+bool isStoredMessageName(const std::string& fileName) {
+  size_t digits = 0;
+  while (digits < fileName.size() && fileName[digits] >= '0' && fileName[digits] <= '9') ++digits;
+  return digits > 0 && fileName.size() == digits + 4 && strcasecmp(fileName.c_str() + digits, ".MSG") == 0;
 }
 
 int64_t highestStoredMessageNumber(const std::string& directory) {

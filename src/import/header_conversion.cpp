@@ -39,9 +39,10 @@ bool convertStoredHeader(const StoredMsgHeader& stored, const char* unstrippedTe
   record.setFromName(from);
   record.setToName(cleanedField(stored.toUserNameField(), StoredMsgHeader::nameWidth, keptNameLength));
   record.setSubjectText(cleanedField(stored.subjectField(), StoredMsgHeader::subjectWidth, keptSubjectLength));
-  char dateText[15];
-  dateTextFromDateTime(stored.dateTimeField(), dateText);
-  record.setDateText(dateText);
+  // Filled in place, all 15 bytes: a DateTime with NULs where the day or the
+  // year stand gives a field with NULs inside, and storing it as a text would
+  // drop everything after the first of them.
+  dateTextFromDateTime(stored.dateTimeField(), record.dateTextField());
 
   record.setStatusBit(MessageHeaderRecord::networkBit, network);
   record.setStatusBit(1, 0);

@@ -57,6 +57,30 @@ TEST(HeaderConversion, NamesSubjectDateAndStatusBits) {
   EXPECT_EQ(convert(longSubject, AreaLink{}, false, true).record.subjectText().size(), 41u);
 }
 
+// The converted date goes into the record byte for byte, NULs inside it
+// included; the bytes are written out by hand.
+TEST(HeaderConversion, DateFieldKeepsAllFifteenBytes) {
+  struct Case {
+    std::string dateTime;  // zero-filled to 20 bytes
+    std::string field;     // the record's 15 bytes
+  } cases[] = {
+      {"05 Jan 97  13:45:10", std::string("\x30\x31\x2f\x30\x35\x2f\x39\x37\x20\x31\x33\x3a\x34\x35\x00", 15)},
+      {"", std::string("\x20\x20\x2f\x00\x00\x2f\x00\x00\x20\x00\x00\x00\x00\x00\x00", 15)},
+      {"05 Jan 9", std::string("\x30\x31\x2f\x30\x35\x2f\x39\x00\x20\x00\x00\x00\x00\x00\x00", 15)},
+  };
+  for (const Case& c : cases) {
+    StoredMsgHeader stored = storedFrom("x");
+    std::memset(stored.dateTimeField(), 0, 20);
+    std::memcpy(stored.dateTimeField(), c.dateTime.data(), c.dateTime.size());
+    Converted converted = convert(stored, AreaLink{}, false, true);
+    ASSERT_TRUE(converted.taken);
+    std::string field(reinterpret_cast<const char*>(converted.record.bytes.data()) +
+                          MessageHeaderRecord::dateTextOffset,
+                      MessageHeaderRecord::dateTextWidth);
+    EXPECT_EQ(field, c.field) << '"' << c.dateTime << '"';
+  }
+}
+
 TEST(HeaderConversion, MailProgramsAndAddressRulesPassMessagesOver) {
   for (const char* from : {"Tosscan", "TOSSCAN 1.0", "confmail", "ARCMAIL"})
     EXPECT_FALSE(convert(storedFrom(from), AreaLink{}, false, true).taken) << from;

@@ -1,7 +1,5 @@
 #include "import/import_pass.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <string>
 
@@ -29,12 +27,10 @@ namespace {
 constexpr size_t storedHeaderSize = 190;
 constexpr int32_t maxImportedText = 63999;
 
-// The name a found file is opened under: rebuilt from its number, except that
-// a found name differing only in letter case is opened as found.
+// A found file is opened under the name it was found by: rebuilt from its
+// number, 007.MSG would open 7.MSG, another message or none at all.
 std::string storedMessagePath(const std::string& directory, const std::string& foundName) {
-  std::string rebuilt = std::to_string(storedMessageNumber(foundName)) + ".MSG";
-  if (strcasecmp(rebuilt.c_str(), foundName.c_str()) == 0) return directory + "\\" + foundName;
-  return directory + "\\" + rebuilt;
+  return directory + "\\" + foundName;
 }
 
 // Reads the stored message into msgBuffer: false when it is to be passed by
@@ -95,7 +91,15 @@ void importConference(int16_t linkIndex) {
 
   std::vector<std::string> names = platform::os().findFiles(link.directory + "\\*.MSG");
   progressPrintf("%10d", posting.imported);
-  for (const std::string& name : names) importStoredMessage(posting, link, name);
+  for (const std::string& name : names) {
+    // One stray file (NEWS.MSG) must not stop every nightly run: it is left
+    // where it lies, for the sysop to see in the log.
+    if (!isStoredMessageName(name)) {
+      ++posting.strayNames;
+      continue;
+    }
+    importStoredMessage(posting, link, name);
+  }
 
   closeHighPointerFile();
   closeStream(posting.textFile);

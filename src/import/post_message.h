@@ -13,6 +13,7 @@ struct ImportPosting {
   int16_t linkIndex = 0;
   Stream* textFile = nullptr;
   int16_t imported = 0;  // parts posted in this pass, shown in the list window
+  int32_t strayNames = 0;  // found names that are not a number and .MSG
 };
 
 // Posts the header record in headerFile.record with the text in bodyBuffer.

@@ -175,6 +175,29 @@ TEST_F(WholeRun, AMessageComingBackWithOtherControlLinesIsADuplicate) {
   EXPECT_EQ(postedMessages(tree, conference).size(), 1u);
 }
 
+// Names that are not a file number and .MSG belong to someone else: they are
+// left lying and never stop the run; a number with leading zeros is read
+// under its own name.
+TEST_F(WholeRun, StrayNamesArePassedOverAndLeadingZerosReadAsFound) {
+  int first = tree.addConference("First", networkConference);
+  int second = tree.addConference("Second", networkConference);
+  std::string news = storedMessage({.body = "not for us\r"});
+  for (const char* stray : {"NEWS.MSG", "readme.msg", "2a.MSG", "7.msg.bak.MSG"}) writeWholeFile(echo("ONE") / stray, news);
+  writeWholeFile(echo("ONE") / "007.msg", storedMessage({.subject = "zeros", .body = "leading zeros\r"}));
+  writeWholeFile(echo("TWO") / "3.MSG", storedMessage({.subject = "two", .body = "second conference\r"}));
+  writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", first, "ONE"}, {"CONF", second, "TWO"}}});
+  writeHarlowHgh(dir.path(), {0, 0});
+  testing_support::ProcessResult result = run();
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.output, "");
+  std::vector<Posted> one = postedMessages(tree, first);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].subject, "Zeros");
+  ASSERT_EQ(postedMessages(tree, second).size(), 1u);
+  EXPECT_EQ(readWholeFile(echo("ONE") / "NEWS.MSG"), news) << "left as it was";
+  EXPECT_FALSE(fs::exists(echo("ONE") / "7.msg"));
+}
+
 TEST_F(WholeRun, NetmailAddressesPartsAndUserCounters) {
   int netmail = tree.addConference("Netmail", networkConference | netmailConference);
   int alice = tree.addUser("Alice Jones", "Ally");
