@@ -7,10 +7,10 @@
 
 #include "base/harlow_version.h"
 
+#include "base/fatal_error.h"
 #include "bbsdata/high_pointer_reset.h"
 #include "config/run_config.h"
-#include "run/fatal_error.h"
-#include "run/tool_fatal_handler.h"
+#include "tool_fatal_handler.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
-#include "export/echo_directory.h"
-
-#include <strings.h>
+#include "fidomsg/echo_directory.h"
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "platform/system.h"
 
 int64_t storedMessageNumber(const std::string& fileName) {
@@ -18,7 +17,7 @@ int64_t storedMessageNumber(const std::string& fileName) {
 bool isStoredMessageName(const std::string& fileName) {
   size_t digits = 0;
   while (digits < fileName.size() && fileName[digits] >= '0' && fileName[digits] <= '9') ++digits;
-  return digits > 0 && fileName.size() == digits + 4 && strcasecmp(fileName.c_str() + digits, ".MSG") == 0;
+  return digits > 0 && fileName.size() == digits + 4 && asciiEqualIgnoringCase(fileName.substr(digits), ".MSG");
 }
 
 int64_t highestStoredMessageNumber(const std::string& directory) {
