@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // parts overwrite it.
     std::strcpy(body.get(), unstripped.c_str());
     MessageHeaderRecord record;
-    if (!convertStoredHeader(header, body.get(), link, netmail, network, config, record)) continue;
+    if (convertStoredHeader(header, body.get(), link, netmail, network, config, record) != HeaderVerdict::Taken) continue;
     checkRecordTexts(record);
     FUZZ_CHECK(record.statusBit(MessageHeaderRecord::networkBit) == (network ? 1 : 0));
     if (netmail || link.viaFakeAddress) FUZZ_CHECK(record.statusBit(MessageHeaderRecord::privateBit) == 1);

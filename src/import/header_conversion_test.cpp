@@ -8,6 +8,7 @@ namespace {
 
 struct Converted {
   bool taken;
+  HeaderVerdict verdict;
   MessageHeaderRecord record;
 };
 
@@ -17,7 +18,8 @@ Converted convert(const StoredMsgHeader& stored, const AreaLink& link, bool netm
   config.address = {2, 250, 1, 0};
   config.fakeAddress = {2, 250, 99, 0};
   Converted result{};
-  result.taken = convertStoredHeader(stored, text, link, netmail, network, config, result.record);
+  result.verdict = convertStoredHeader(stored, text, link, netmail, network, config, result.record);
+  result.taken = result.verdict == HeaderVerdict::Taken;
   return result;
 }
 
@@ -83,7 +85,7 @@ TEST(HeaderConversion, DateFieldKeepsAllFifteenBytes) {
 
 TEST(HeaderConversion, MailProgramsAndAddressRulesPassMessagesOver) {
   for (const char* from : {"Tosscan", "TOSSCAN 1.0", "confmail", "ARCMAIL"})
-    EXPECT_FALSE(convert(storedFrom(from), AreaLink{}, false, true).taken) << from;
+    EXPECT_EQ(convert(storedFrom(from), AreaLink{}, false, true).verdict, HeaderVerdict::MailerReport) << from;
   EXPECT_TRUE(convert(storedFrom("Toss Can"), AreaLink{}, false, true).taken);
 
   AreaLink fakeLink;
@@ -93,9 +95,9 @@ TEST(HeaderConversion, MailProgramsAndAddressRulesPassMessagesOver) {
   Converted c = convert(fromFake, fakeLink, false, true);
   EXPECT_TRUE(c.taken);
   EXPECT_EQ(c.record.statusBit(2), 1) << "marked private";
-  EXPECT_FALSE(convert(storedFrom("Other"), fakeLink, false, true).taken);
+  EXPECT_EQ(convert(storedFrom("Other"), fakeLink, false, true).verdict, HeaderVerdict::RefusedByAddress);
   // In a netmail conference the fake address is refused, so such a link imports nothing.
-  EXPECT_FALSE(convert(fromFake, fakeLink, true, true).taken);
+  EXPECT_EQ(convert(fromFake, fakeLink, true, true).verdict, HeaderVerdict::RefusedByAddress);
 
   StoredMsgHeader netmail = storedFrom("Sender");
   netmail.setDestNet(250);

@@ -74,9 +74,11 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const Run
   readConferenceRecord(link.conference);
   const ConferenceRecord& conference = conferenceFile.record;
   clearHeader();
-  if (!convertStoredHeader(msgBuffer->header, bodyBuffer->text, link, conference.netmailFlag() != 0,
-                           conference.networkFlag() != 0, config, headerFile.record))
-    return;
+  HeaderVerdict verdict = convertStoredHeader(msgBuffer->header, bodyBuffer->text, link, conference.netmailFlag() != 0,
+                                              conference.networkFlag() != 0, config, headerFile.record);
+  if (verdict == HeaderVerdict::MailerReport) ++counts.mailerReports;
+  if (verdict == HeaderVerdict::RefusedByAddress) ++counts.refusedByAddress;
+  if (verdict != HeaderVerdict::Taken) return;
   int32_t partsBefore = counts.parts;
   convertTextToParts(msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text,
                      [&posting] { postImportedMessage(posting); });
