@@ -6,7 +6,8 @@
 //                              messages waiting to go out
 //   <directory>/echo/<name>/   one echo directory per link, holding stored
 //                              messages from other systems
-//   <directory>/HARLOW.CFG     the links, addresses and tagline
+//   <directory>/HARLOW.CFG     the links, addresses, tagline and the log
+//                              (harlow.log, appended to by every run)
 //   <directory>/HARLOW.HGH     one pointer per conference, all 0, so every
 //                              local message is looked at
 //   <directory>/reset.exe      the companion program, copied from beside
@@ -262,7 +263,8 @@ void buildSample(const fs::path& directory) {
                                              .links = {{"CONF", fidoGeneral, "echo/fido"},
                                                        {"HCONF", velmorChat, "echo/local"},
                                                        {"CONF", netmail, "echo/netmail"},
-                                                       {"ICONF", hubPrivate, "echo/hub"}}});
+                                                       {"ICONF", hubPrivate, "echo/hub"}},
+                                             .extraLines = {"LOGFILE=harlow.log"}});
   velmor_fixture::writeHarlowHgh(directory, std::vector<int32_t>(static_cast<size_t>(tree.conferenceCount()), 0));
 }
 

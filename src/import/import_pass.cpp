@@ -109,6 +109,7 @@ void importConference(const AreaLink& link, const RunConfig& config, RunProgress
       ++counts.strayNames;
       continue;
     }
+    ++counts.found;
     importStoredMessage(posting, link, config, name);
   }
 
