@@ -37,9 +37,19 @@ void openLogIfNamed() {
     runLog->open(platform::hostPathOf(runConfig.logFile), runConfig.logFile);
 }
 
+// The configuration's ignored lines go on record once: after it is read, or
+// before a fault of its checks, which such a line (TAGLNE=) may explain.
+bool ignoredLinesReported = false;
+void reportIgnoredLines(RunProgress& progress) {
+  if (ignoredLinesReported) return;
+  ignoredLinesReported = true;
+  for (const IgnoredLine& line : runConfig.ignoredLines) progress.ignoredLine(line.lineNumber, line.text, line.reason);
+}
+
 void loggedFatalHandler(const char* message) {
   if (runLog != nullptr) {
     openLogIfNamed();
+    reportIgnoredLines(*runLog);
     runLog->fatal(phase, message);
     runLog->runEnded(1);
   }
@@ -134,7 +144,7 @@ int runHarlow() {
   loadConfiguration();
   if (runConfig.logFile.empty()) log.withoutFile();
   openLogIfNamed();
-  for (const IgnoredLine& line : runConfig.ignoredLines) progress.ignoredLine(line.lineNumber, line.text, line.reason);
+  reportIgnoredLines(progress);
   phase = "start-up: Velmor files";
   startVelmorFiles();
   phase = "start-up: HARLOW.HGH";

@@ -336,6 +336,16 @@ TEST_F(WholeRun, TheLogTellsWhatEachRunDid) {
   ASSERT_GE(events.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(events.end() - 3, events.end()),
             (std::vector<std::string>{"start", "fatal (link checks): 9 is an invalid local conference!", "end: exit code 1"}));
+
+  // A fault of the configuration itself is logged too, after the line that
+  // may explain it.
+  writeWholeFile(dir.path() / "HARLOW.CFG", "VELMOR=" + tree.mainDirectory() + "\r\nADDRESS=1:2/3\r\nTAGLNE=Typo BBS\r\n"
+                                            "LOGFILE=logs/harlow.log\r\n");
+  EXPECT_EQ(run().output, "Tagline not specified!");
+  events = logEvents(readWholeFile(echo("logs") / "harlow.log"));
+  EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
+            (std::vector<std::string>{"start", "HARLOW.CFG line 3 ignored (unknown key): TAGLNE=Typo BBS",
+                                      "fatal (start-up: HARLOW.CFG): Tagline not specified!", "end: exit code 1"}));
 }
 
 // A log that cannot be written never stops the mail: one warning on
