@@ -2,14 +2,18 @@
 # Builds Harlow, writes a fresh sample BBS into ./sample, runs harlow there
 # (full screen on a terminal, silently without one), and then shows with
 # build/inspect what the run sent out and brought in.
+# With --network: two sample BBSes exchange mail through crashmail and binkd
+# (scripts/demo_network.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --build
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 if ! build_log=$(cmake --build build -j "$(nproc)" 2>&1); then
   echo "$build_log"
   exit 1
 fi
+
+[ "${1:-}" != --network ] || exec scripts/demo_network.sh
 
 section() { printf '\n===== %s =====\n\n' "$1"; }
 
@@ -29,6 +33,9 @@ set +e
 code=$?
 set -e
 echo "harlow exit code: $code"
+
+section "The log the run appended to (sample/harlow.log, LOGFILE= in HARLOW.CFG)"
+cat sample/harlow.log
 
 section "Exported: the stored messages the run wrote"
 after=$(cd sample && ls echo/*/*.msg | sort)
@@ -52,4 +59,5 @@ for conference in 1 2 3 4; do
 done
 
 echo "Done. The sample stays in ./sample; run harlow there again with: (cd sample && ../build/harlow)"
+echo "Its log: sample/harlow.log"
 exit "$code"

@@ -72,7 +72,7 @@
 #include "bbsdata/conference_file.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
-#include "config/high_pointer_file.h"
+#include "bbsdata/high_pointer_file.h"
 #include "config/run_config.h"
 #include "export/outgoing_body.h"
 #include "export/temporary_name.h"
@@ -151,7 +151,7 @@ size_t buildStoredMessage(const AreaLink& link, const RunConfig& config, bool ne
   OutgoingBody body(msgBuffer->text, sizeof msgBuffer->text, config.tagline, config.addressText);
   writeKludges(body, stored);
   size_t length = readMessageText(textFile, header, bodyBuffer->text, sizeof bodyBuffer->text);
-  body.appendVelmorText(bodyBuffer->text, length, link.highAscii != 0);
+  body.appendVelmorText(bodyBuffer->text, length, link.highAscii);
   body.finish();
   closeStream(textFile);
   return stored.bytes.size() + body.length() + 1;
@@ -162,8 +162,15 @@ constexpr size_t batchSize = 32;
 // One conference's export as the protocol above has it.
 class Publication {
  public:
-  Publication(const AreaLink& link, int16_t conference, int64_t fileNumber)
-      : directory_(link.directory), conference_(conference), fileNumber_(fileNumber) {}
+  // storedNames: the directory's listing, to which each name published is
+  // added (above every listed number, so it stays in the import's order).
+  Publication(const AreaLink& link, int32_t highPointer, int64_t fileNumber, std::vector<std::string>& storedNames)
+      : directory_(link.directory),
+        conference_(link.conference),
+        highPointer_(highPointer),
+        fileNumber_(fileNumber),
+        storedNames_(storedNames) {}
+  int32_t pointer() const { return highPointer_; }
 
   void settleLeftovers();
   // The message in msgBuffer, `bytes` long, as message `msgNumber`.
@@ -183,17 +190,19 @@ class Publication {
 
   std::string directory_;
   int16_t conference_;
+  int32_t highPointer_;
   int64_t fileNumber_;
+  std::vector<std::string>& storedNames_;
   std::vector<std::string> batch_;  // temporaries written, not yet published
   int32_t pendingPointer_ = 0;
   size_t batchLimit_ = batchSize;
 };
 
 void Publication::movePointer(int32_t to, bool durable) {
-  highPointer = to;
+  highPointer_ = to;
   // A pointer write that never got its lock would let the next run export
   // the published messages again.
-  if (writeHighPointer(conference_) != 1) fatalError("Disk write error: High message pointer file!");
+  if (writeHighPointer(conference_, to) != 1) fatalError("Disk write error: High message pointer file!");
   flushHighPointerFile();
   if (durable) syncHighPointerFile();
 }
@@ -206,19 +215,20 @@ void Publication::publish(const std::string& temporary) {
     if (fileNumber_ > highestFileNumber)
       fatalError("Echo directory full (message numbers above %lld): %s", static_cast<long long>(highestFileNumber),
                  directory_.c_str());
-    std::string path = pathOf(std::to_string(fileNumber_) + ".MSG");
+    std::string path = pathOf(storedMessageName(fileNumber_));
     platform::PublishResult result = platform::os().publishFile(pathOf(temporary), path);
     if (result.status == platform::PublishStatus::Exists) continue;
     if (result.status != platform::PublishStatus::Published)
       fatalError("Unable to write file: %s (%s)!", path.c_str(), platform::errorText(result.error).c_str());
     if (!result.linked) batchLimit_ = 1;
+    storedNames_.push_back(storedMessageName(fileNumber_));
     return;
   }
 }
 
 void Publication::settleLeftovers() {
   std::vector<std::string> published;
-  int32_t pointer = highPointer;
+  int32_t pointer = highPointer_;
   for (const std::string& name : platform::os().findFiles(pathOf(temporaryPattern(conference_)))) {
     std::optional<int32_t> msgNumber = temporaryMessageNumber(name, conference_);
     if (!msgNumber) continue;
@@ -229,7 +239,7 @@ void Publication::settleLeftovers() {
     if (facts.links >= 2) {
       pointer = std::max(pointer, *msgNumber);
       published.push_back(name);
-    } else if (*msgNumber <= highPointer) {
+    } else if (*msgNumber <= highPointer_) {
       // Only a power cut gets here: the pointer reached the disk, the link
       // did not. The text and the CRC were on disk before the pointer.
       publish(name);
@@ -240,7 +250,7 @@ void Publication::settleLeftovers() {
   }
   if (published.empty()) return;
   platform::os().syncDirectory(directory_);
-  if (pointer != highPointer) movePointer(pointer, true);
+  if (pointer != highPointer_) movePointer(pointer, true);
   for (const std::string& name : published)
     if (!platform::os().removeFile(pathOf(name))) fatalError("Unable to remove file: %s!", pathOf(name).c_str());
 }
@@ -302,26 +312,25 @@ void checkEchoDirectory(const std::string& directory) {
 }  // namespace
 
 void exportConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
-                      ConferenceCounts& counts) {
+                      ConferenceCounts& counts, std::vector<std::string>& storedNames) {
   int16_t conference = link.conference;
   checkEchoDirectory(link.directory);
   // 1.MSG is the mail programs' high-water mark and never sent: numbering
   // starts at 2 in an empty directory.
-  int64_t fileNumber = std::max<int64_t>(highestStoredMessageNumber(link.directory), 1);
+  int64_t fileNumber = std::max<int64_t>(highestStoredMessageNumber(storedNames), 1);
 
   readConferenceRecord(conference);
   bool netmail = conferenceFile.record.netmailFlag() != 0;
   openHeaderFile(conference);
   openHighPointerFile("");
-  readHighPointer(conference);
   int16_t records = usableHeaderCount();
 
-  Publication publication(link, conference, fileNumber);
+  Publication publication(link, readHighPointer(conference), fileNumber, storedNames);
   publication.settleLeftovers();
 
   progress.exportStarted();
-  int32_t lookedAt = highPointer;
-  int16_t start = findFirstHeaderFrom(highPointer);
+  int32_t lookedAt = publication.pointer();
+  int16_t start = findFirstHeaderFrom(lookedAt);
   for (int32_t k = start; start != -1 && k <= records; ++k) {
     // A stop asked for by a signal waits until the messages in hand are out.
     if (platform::stopRequested()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "platform/system.h"
 
 int64_t storedMessageNumber(const std::string& fileName) {
@@ -13,9 +14,20 @@ int64_t storedMessageNumber(const std::string& fileName) {
   return value;
 }
 
-int64_t highestStoredMessageNumber(const std::string& directory) {
+bool isStoredMessageName(const std::string& fileName) {
+  size_t digits = 0;
+  while (digits < fileName.size() && fileName[digits] >= '0' && fileName[digits] <= '9') ++digits;
+  return digits > 0 && fileName.size() == digits + 4 && asciiEqualIgnoringCase(fileName.substr(digits), ".MSG");
+}
+
+std::vector<std::string> listStoredMessages(const std::string& directory) {
+  return platform::os().findFiles(directory + "\\*.MSG");
+}
+
+int64_t highestStoredMessageNumber(const std::vector<std::string>& names) {
   int64_t highest = 0;
-  for (const std::string& name : platform::os().findFiles(directory + "\\*.MSG"))
-    highest = std::max(highest, storedMessageNumber(name));
+  for (const std::string& name : names) highest = std::max(highest, storedMessageNumber(name));
   return highest;
 }
+
+std::string storedMessageName(int64_t fileNumber) { return std::to_string(fileNumber) + ".MSG"; }

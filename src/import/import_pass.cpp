@@ -1,6 +1,5 @@
 #include "import/import_pass.h"
 
-#include <cstring>
 #include <string>
 
 #include "base/ascii.h"
@@ -8,18 +7,16 @@
 #include "bbsdata/conference_file.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
-#include "config/high_pointer_file.h"
+#include "bbsdata/high_pointer_file.h"
 #include "config/run_config.h"
 #include "config/text_routines.h"
-#include "fidomsg/control_lines.h"
 #include "fidomsg/date_time.h"
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/echo_directory.h"
 #include "fidomsg/message_buffers.h"
 #include "fidomsg/stored_message.h"
-#include "import/header_conversion.h"
+#include "import/imported_message.h"
 #include "import/post_message.h"
-#include "import/text_parts.h"
 #include "platform/system.h"
 #include "sharedio/stop_point.h"
 
@@ -30,14 +27,10 @@ StillWritingRule& stillWritingRule() {
 
 namespace {
 
-constexpr int32_t maxImportedText = 63999;
-
-// The name a found file is opened under: rebuilt from its number, except that
-// a found name differing only in letter case is opened as found.
+// A found file is opened under the name it was found by: rebuilt from its
+// number, 007.MSG would open 7.MSG, another message or none at all.
 std::string storedMessagePath(const std::string& directory, const std::string& foundName) {
-  std::string rebuilt = std::to_string(storedMessageNumber(foundName)) + ".MSG";
-  if (asciiEqualIgnoringCase(rebuilt, foundName)) return directory + "\\" + foundName;
-  return directory + "\\" + rebuilt;
+  return directory + "\\" + foundName;
 }
 
 bool sameFile(const platform::FileFacts& before, const platform::FileFacts& after) {
@@ -71,12 +64,12 @@ ReadResult readStoredMessage(const std::string& path) {
   if (!file) fatalError("Unable to open file: %s!", path.c_str());
   platform::FileFacts before = file->facts();
   int64_t size = before.ok ? before.size : fileLength(file);
-  if (size <= static_cast<int64_t>(storedMsgHeaderSize)) {
+  size_t wanted = static_cast<size_t>(importedTextLength(size));
+  if (wanted == 0) {
     closeStream(file);
     // A tosser that has created the file and not yet written it.
     return before.ok && recentlyModified(before) ? ReadResult::StillBeingWritten : ReadResult::PassedBy;
   }
-  size_t wanted = static_cast<size_t>(std::min<int64_t>(size - static_cast<int64_t>(storedMsgHeaderSize), maxImportedText));
   msgBuffer->header.clear();
   bool headerRead = lockedRead(msgBuffer->header.bytes.data(), storedMsgHeaderSize, 1, file) == 1;
   size_t textRead = headerRead ? lockedRead(msgBuffer->text, 1, wanted, file) : 0;
@@ -96,11 +89,7 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const Run
   if (read == ReadResult::StillBeingWritten) ++counts.stillBeingWritten;
   if (read != ReadResult::Read) return;
   ++counts.read;
-  // The untouched text, for the INTL, TOPT and FMPT kludges.
-  std::strcpy(bodyBuffer->text, msgBuffer->text);
-
-  stripControlLines(msgBuffer->text);
-  uint32_t crc = crc32Text(msgBuffer->text);
+  uint32_t crc = prepareImportedText(msgBuffer->text, bodyBuffer->text);
   if (findInSortedRing(crc) != -1) {
     ++counts.duplicates;
     return;
@@ -111,22 +100,23 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const Run
   readConferenceRecord(link.conference);
   const ConferenceRecord& conference = conferenceFile.record;
   clearHeader();
-  if (convertStoredHeader(msgBuffer->header, bodyBuffer->text, link, conference.netmailFlag() != 0,
-                          conference.networkFlag() != 0, config, headerFile.record)) {
-    int32_t partsBefore = counts.parts;
-    convertTextToParts(msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text,
-                       [&posting] { postImportedMessage(posting); });
-    if (counts.parts > partsBefore) ++counts.posted;
-  }
-  // On disk right after the last part is posted: a crash before this write
-  // is the one way a message gets posted twice.
+  int32_t partsBefore = counts.parts;
+  HeaderVerdict verdict = convertImportedMessage(
+      msgBuffer->header, msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text, link, conference.netmailFlag() != 0,
+      conference.networkFlag() != 0, config, headerFile.record, [&posting] { postImportedMessage(posting); });
+  // On disk right after the last part is posted (or the message refused): a
+  // crash before this write is the one way a message gets posted twice.
   storeDupeRingEntry();
+  if (verdict == HeaderVerdict::MailerReport) ++counts.mailerReports;
+  if (verdict == HeaderVerdict::RefusedByAddress) ++counts.refusedByAddress;
+  if (verdict != HeaderVerdict::Taken) return;
+  if (counts.parts > partsBefore) ++counts.posted;
 }
 
 }  // namespace
 
 void importConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
-                      ConferenceCounts& counts) {
+                      ConferenceCounts& counts, const std::vector<std::string>& storedNames) {
   ImportPosting posting;
   posting.conference = link.conference;
   posting.progress = &progress;
@@ -138,9 +128,15 @@ void importConference(const AreaLink& link, const RunConfig& config, RunProgress
   readHighPointer(link.conference);
   posting.textFile = openMessageTextFile(link.conference);
 
-  std::vector<std::string> names = platform::os().findFiles(link.directory + "\\*.MSG");
   progress.importStarted();
-  for (const std::string& name : names) {
+  for (const std::string& name : storedNames) {
+    // One stray file (NEWS.MSG) must not stop every nightly run: it is left
+    // where it lies, for the sysop to see in the log.
+    if (!isStoredMessageName(name)) {
+      ++counts.strayNames;
+      continue;
+    }
+    ++counts.found;
     importStoredMessage(posting, link, config, name);
     endRunIfStopRequested();
   }

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "base/run_progress.h"
 #include "config/run_config.h"
 
 // Brings the stored messages of one link's echo directory into its Velmor
 // conference, counting what became of them in counts (stillBeingWritten:
 // files another program is still writing, left for the next run).
+// storedNames is the directory's listing, in the order the files are taken.
 void importConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
-                      ConferenceCounts& counts);
+                      ConferenceCounts& counts, const std::vector<std::string>& storedNames);
 
 // A stored message is taken as still being written, and left for the next
 // run (neither entered into the ring nor posted), when its text does not

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/wait_hook.h"
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
 #include "platform/linux_file.h"
@@ -37,16 +38,6 @@ OpenStatus statusFromErrno(int error) {
 bool noHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK; }
 
 bool publishByRenameOnly = false;
-
-// The value of a name's leading decimal digits, for directory order.
-unsigned long long leadingNumber(const std::string& name) {
-  unsigned long long value = 0;
-  for (char c : name) {
-    if (c < '0' || c > '9') break;
-    value = std::min<unsigned long long>(value * 10 + static_cast<unsigned>(c - '0'), 1ULL << 62);
-  }
-  return value;
-}
 
 bool isExecutableFile(const std::string& path) {
   struct stat info;
@@ -149,17 +140,13 @@ class LinuxSystem : public System {
       if (regular) names.push_back(name);
     }
     closedir(handle);
-    // readdir order is arbitrary on Linux; ascending file number is stable and
-    // chronological where the files were numbered in sequence.
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-      unsigned long long na = leadingNumber(a), nb = leadingNumber(b);
-      return na != nb ? na < nb : a < b;
-    });
+    sortInDirectoryOrder(names);
     return names;
   }
 
   void pause(int milliseconds) override {
     if (milliseconds <= 0) return;
+    beforeWait();
     timespec delay{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
     }

@@ -44,6 +44,18 @@ Stream* openShared(const std::string& path, const char* mode, ShareMode share, b
 Stream* openShared(const std::string& path, const char* mode, ShareMode share, platform::OpenStatus* status);
 void closeStream(Stream* stream);  // nullptr is ignored
 
+// Opens for update, creating the file empty only when it is missing: "w+b"
+// empties an existing file, so a file that is merely busy must never get it.
+// nullptr when neither worked; the caller names the fault.
+Stream* openOrCreateShared(const std::string& path, ShareMode share);
+
+// The byte-range lock of [offset, offset + length) taken within the retry
+// policy, one pause per failed attempt; true when held, or when no lock is
+// needed (sharing inactive, or nothing to cover). unlockRegion releases what
+// lockRegion took.
+bool lockRegion(Stream* stream, int64_t offset, int64_t length);
+void unlockRegion(Stream* stream, int64_t offset, int64_t length);
+
 size_t lockedRead(void* buffer, size_t itemSize, size_t itemCount, Stream* stream);
 size_t lockedWrite(const void* buffer, size_t itemSize, size_t itemCount, Stream* stream);
 char* lockedReadLine(char* buffer, int capacity, Stream* stream);
