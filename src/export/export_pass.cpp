@@ -172,7 +172,9 @@ class Publication {
         storedNames_(storedNames) {}
   int32_t pointer() const { return highPointer_; }
 
-  void settleLeftovers();
+  // names: the directory's hidden names (those of other conferences and
+  // programs are passed by).
+  void settleLeftovers(const std::vector<std::string>& names);
   // The message in msgBuffer, `bytes` long, as message `msgNumber`.
   void add(int32_t msgNumber, size_t bytes);
   // A message looked at and not exported.
@@ -226,10 +228,10 @@ void Publication::publish(const std::string& temporary) {
   }
 }
 
-void Publication::settleLeftovers() {
+void Publication::settleLeftovers(const std::vector<std::string>& names) {
   std::vector<std::string> published;
   int32_t pointer = highPointer_;
-  for (const std::string& name : platform::os().findFiles(pathOf(temporaryPattern(conference_)))) {
+  for (const std::string& name : names) {
     std::optional<int32_t> msgNumber = temporaryMessageNumber(name, conference_);
     if (!msgNumber) continue;
     Stream* file = openShared(pathOf(name), "r+b", ShareMode::DenyNone);
@@ -312,7 +314,8 @@ void checkEchoDirectory(const std::string& directory) {
 }  // namespace
 
 void exportConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
-                      ConferenceCounts& counts, std::vector<std::string>& storedNames) {
+                      ConferenceCounts& counts, std::vector<std::string>& storedNames,
+                      const std::vector<std::string>* hiddenNames) {
   int16_t conference = link.conference;
   checkEchoDirectory(link.directory);
   // 1.MSG is the mail programs' high-water mark and never sent: numbering
@@ -326,7 +329,9 @@ void exportConference(const AreaLink& link, const RunConfig& config, RunProgress
   int16_t records = usableHeaderCount();
 
   Publication publication(link, readHighPointer(conference), fileNumber, storedNames);
-  publication.settleLeftovers();
+  publication.settleLeftovers(hiddenNames ? *hiddenNames
+                                          : platform::os().findFiles(link.directory + "\\" +
+                                                                     temporaryPattern(conference)));
 
   progress.exportStarted();
   int32_t lookedAt = publication.pointer();

@@ -10,5 +10,9 @@
 // directory as stored messages, counting them in counts.exported. storedNames
 // is the directory's listing (listStoredMessages); the names written are
 // added to it in order.
+// hiddenNames: the directory's names starting with a dot, from the same
+// listing, where the temporaries of an earlier export lie; when not given
+// the pass looks for them itself.
 void exportConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
-                      ConferenceCounts& counts, std::vector<std::string>& storedNames);
+                      ConferenceCounts& counts, std::vector<std::string>& storedNames,
+                      const std::vector<std::string>* hiddenNames = nullptr);

@@ -19,7 +19,9 @@ bool isStoredMessageName(const std::string& fileName);
 // A run lists each echo directory once: the export finds its highest number
 // here and adds the names it writes, and the import takes the list as it
 // then stands.
-std::vector<std::string> listStoredMessages(const std::string& directory);
+// With `hidden`, the names starting with a dot (where the export's
+// temporaries are) go there, from the same reading of the directory.
+std::vector<std::string> listStoredMessages(const std::string& directory, std::vector<std::string>* hidden = nullptr);
 
 // The highest number among the names, 0 when there are none.
 int64_t highestStoredMessageNumber(const std::vector<std::string>& names);

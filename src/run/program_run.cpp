@@ -125,9 +125,10 @@ void processConference(const AreaLink& link, const RunConfig& config, RunProgres
   loadDupeRing(conference);
   // Listed once: a file another program adds to the directory during the
   // run is taken by the next run.
-  std::vector<std::string> storedNames = listStoredMessages(link.directory);
+  std::vector<std::string> hiddenNames;
+  std::vector<std::string> storedNames = listStoredMessages(link.directory, &hiddenNames);
   phase = "export of conference " + number;
-  exportConference(link, config, progress, counts, storedNames);
+  exportConference(link, config, progress, counts, storedNames, &hiddenNames);
   phase = "conference " + number;
   saveDupeRing(conference);
   sortDupeRing();
