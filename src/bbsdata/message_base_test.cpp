@@ -10,6 +10,7 @@
 
 using testing_support::FakeSystem;
 using testing_support::FatalCaught;
+using testing_support::fatalMessageOf;
 using testing_support::UseFakeSystem;
 
 namespace {
@@ -106,12 +107,7 @@ TEST_F(HeaderLimitTest, AFullHeaderFileTakesNoFurtherRecord) {
   EXPECT_EQ(usableHeaderCount(), 32766);
   headerFileOf(32767);
   EXPECT_EQ(usableHeaderCount(), 32767);
-  try {
-    requireHeaderRoom();
-    FAIL() << "no fatal error";
-  } catch (const FatalCaught& caught) {
-    EXPECT_EQ(std::string(caught.what()), "Message header file full: " + storedPath("MWORK\\M0003.HDR"));
-  }
+  EXPECT_EQ(fatalMessageOf(requireHeaderRoom), "Message header file full: " + storedPath("MWORK\\M0003.HDR"));
   headerFileOf(32768);
   EXPECT_THROW(findFirstHeaderFrom(1), FatalCaught);
   EXPECT_THROW(usableHeaderCount(), FatalCaught);
@@ -173,12 +169,8 @@ TEST_F(MessageTextTest, AReadNeverGoesPastTheBufferAndAlwaysEndsInANul) {
 
 TEST_F(MessageTextTest, ATextFileThatCannotBeOpenedIsNamedAsJoined) {
   runConfig.mainDirectory = (scratch.path() / "nobbs").string();
-  try {
-    openMessageTextFile(12);
-    FAIL() << "no fatal error";
-  } catch (const FatalCaught& caught) {
-    EXPECT_EQ(std::string(caught.what()), "Unable to open: " + runConfig.mainDirectory + "\\MWORK\\M0012.TXT");
-  }
+  EXPECT_EQ(fatalMessageOf([] { openMessageTextFile(12); }),
+            "Unable to open: " + runConfig.mainDirectory + "\\MWORK\\M0012.TXT");
   // A missing text file in an existing directory is created.
   runConfig.mainDirectory = tree.mainDirectory();
   closeStream(openMessageTextFile(12));
