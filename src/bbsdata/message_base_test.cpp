@@ -7,6 +7,7 @@
 
 #include "bbsdata/bbsdata_test_case.h"
 #include "fake_system.h"
+#include "test_bytes.h"
 
 using testing_support::FakeSystem;
 using testing_support::FatalCaught;
@@ -17,7 +18,7 @@ namespace {
 
 std::string headerWithNumber(int32_t number) {
   std::string record(1024, '\0');
-  for (int i = 0; i < 4; ++i) record[303 + i] = static_cast<char>(static_cast<uint32_t>(number) >> (8 * i));
+  testing_support::put32(record, 303, number);
   return record;
 }
 
