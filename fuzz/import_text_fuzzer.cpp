@@ -125,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MessageHeaderRecord record;
     std::string posted;
     std::vector<int> partLines;
-    if (!convertImportedMessage(message->header, message->text, body->text, sizeof body->text, link, netmail, network,
-                                config, record, [&] { partLines.push_back(checkPart(body->text, posted)); })) {
+    if (convertImportedMessage(message->header, message->text, body->text, sizeof body->text, link, netmail, network,
+                                config, record, [&] { partLines.push_back(checkPart(body->text, posted)); }) != HeaderVerdict::Taken) {
       FUZZ_CHECK(partLines.empty());
       continue;
     }

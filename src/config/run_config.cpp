@@ -14,7 +14,7 @@ namespace {
 // longer line comes back as a line of its own.
 constexpr int lineBufferSize = 128;
 
-enum class Key { Velmor, Address, FakeAddress, Aka, Tagline, Conf, HConf, IConf };
+enum class Key { Velmor, Address, FakeAddress, Aka, Tagline, Conf, HConf, IConf, LogFile };
 
 struct KeyName {
   const char* name;
@@ -25,8 +25,26 @@ struct KeyName {
 constexpr KeyName keyNames[] = {
     {"VELMOR", Key::Velmor}, {"ADDRESS", Key::Address}, {"FAKEADDRESS", Key::FakeAddress},
     {"AKA", Key::Aka},       {"TAGLINE", Key::Tagline}, {"CONF", Key::Conf},
-    {"HCONF", Key::HConf},   {"ICONF", Key::IConf},
+    {"HCONF", Key::HConf},   {"ICONF", Key::IConf},  {"LOGFILE", Key::LogFile},
 };
+
+// The line being read, for the notes on ignored lines.
+int lineNumber = 0;
+
+void noteIgnored(const char* line, const char* reason) {
+  runConfig.ignoredLines.push_back({lineNumber, line, reason});
+}
+
+// A name of letters, digits or "_", then "=" or " =": what a key line looks
+// like, whether or not the key is one of ours.
+bool looksLikeKeyLine(const char* upper) {
+  size_t length = 0;
+  while ((upper[length] >= 'A' && upper[length] <= 'Z') || (upper[length] >= '0' && upper[length] <= '9') ||
+         upper[length] == '_')
+    ++length;
+  if (length == 0) return false;
+  return upper[length] == '=' || (upper[length] == ' ' && upper[length + 1] == '=');
+}
 
 // Where the value starts when the upper-case line begins with the key in one
 // of its two forms, "KEY=" or "KEY =" (exactly one blank); 0 otherwise.
@@ -51,15 +69,21 @@ class StreamCloser {
 
 // Conference number, comma, echo directory; lines without a comma or without
 // a directory are passed over.
-void addLink(const char* value, Key key) {
+void addLink(const char* line, const char* value, Key key) {
   AreaLink link;
   link.conference = parseDecimal(value);
   const char* comma = std::strchr(value, ',');
-  if (comma == nullptr) return;
+  if (comma == nullptr) {
+    noteIgnored(line, "no comma between conference and directory");
+    return;
+  }
   char directory[lineBufferSize];
   std::strcpy(directory, comma + 1);
   trimSpaces(directory);
-  if (directory[0] == '\0') return;
+  if (directory[0] == '\0') {
+    noteIgnored(line, "no echo directory");
+    return;
+  }
   // A cut directory would name some other directory, so a long one is
   // refused rather than shortened.
   if (std::strlen(directory) > maxDirectoryLength)
@@ -93,10 +117,12 @@ void takeLine(const char* line, const char* upper) {
         break;
       case Key::Conf:
       case Key::HConf:
-      case Key::IConf: addLink(upper + offset, candidate.key); break;
+      case Key::IConf: addLink(line, upper + offset, candidate.key); break;
+      case Key::LogFile: runConfig.logFile = value; break;
     }
     return;
   }
+  if (looksLikeKeyLine(upper)) noteIgnored(line, "unknown key");
 }
 
 void trimField(std::string& text) {
@@ -120,7 +146,13 @@ void checkLength(const std::string& value, const char* key) {
 void readLines(Stream* stream) {
   char line[lineBufferSize];
   char upper[lineBufferSize];
+  bool lineEnded = true;
+  lineNumber = 0;
   while (lockedReadLine(line, lineBufferSize, stream) != nullptr) {
+    // A piece of a long line keeps the number of the line it belongs to.
+    if (lineEnded) ++lineNumber;
+    size_t length = std::strlen(line);
+    lineEnded = length > 0 && line[length - 1] == '\n';
     stripNewline(line);
     trimSpaces(line);
     std::strcpy(upper, line);
@@ -144,12 +176,14 @@ void loadConfiguration() {
   trimField(runConfig.mainDirectory);
   trimField(runConfig.addressText);
   trimField(runConfig.tagline);
+  trimField(runConfig.logFile);
 
   checkLength(runConfig.mainDirectory, "VELMOR");
   checkLength(runConfig.addressText, "ADDRESS");
   checkLength(runConfig.tagline, "TAGLINE");
   checkLength(runConfig.fakeAddressText, "FAKEADDRESS");
   for (const std::string& aka : runConfig.akaTexts) checkLength(aka, "AKA");
+  checkLength(runConfig.logFile, "LOGFILE");
 
   if (runConfig.mainDirectory.empty()) fatalError("Velmor main directory not specified!");
   if (runConfig.addressText.empty()) fatalError("Address not specified!");

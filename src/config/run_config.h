@@ -26,6 +26,15 @@ constexpr int maxLinks = 1000;  // Velmor setups need a few hundred at most
 constexpr size_t maxValueLength = 80;
 constexpr size_t maxDirectoryLength = 79;
 
+// A line that looks like a key line (a name, at most one blank, "=") but was
+// not taken: an unknown key, or a link line without a comma or directory.
+// Kept for the log, so that a typo does not drop a conference unseen.
+struct IgnoredLine {
+  int lineNumber = 0;  // from 1
+  std::string text;
+  std::string reason;
+};
+
 struct RunConfig {
   std::string mainDirectory;
   std::string addressText;
@@ -37,6 +46,10 @@ struct RunConfig {
   FidoAddress akas[maxAkas];
   // akas[i] is the address of akaTexts[i]; the table holds at most maxAkas.
   std::vector<AreaLink> links;
+  // LOGFILE=: the log the run appends to, relative to the Harlow directory;
+  // empty: no log.
+  std::string logFile;
+  std::vector<IgnoredLine> ignoredLines;
 };
 
 extern RunConfig runConfig;

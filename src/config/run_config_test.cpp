@@ -199,3 +199,43 @@ TEST(LoadConfiguration, FileNameLetterCaseIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+// LOGFILE= is a text value like the others; lines that look like key lines
+// but are not taken are kept with their line number, so the log can name
+// them. Pieces of a long line keep its number; blank, comment and note lines
+// are not key lines.
+TEST(LoadConfiguration, LogFileAndIgnoredKeyLines) {
+  TempDir dir;
+  CatchFatal fatal;
+  writeWholeFile(dir.path() / "HARLOW.CFG",
+                 kBase + "logfile = Logs\\Harlow.Log  \n"  // 4
+                         "CNF=1,echo\\fido\n"              // 5
+                         "; CONF=2,echo\\x\n"
+                         "\n"
+                         "CONF=3\n"                        // 8
+                         "HCONF=4,   \n"                   // 9
+                         "Just a note: a=b\n" +
+                         std::string(130, 'x') + "\n"      // 11 (two pieces)
+                         "Tag_Line =x\n");                 // 12
+  loadConfiguration();
+  EXPECT_EQ(runConfig.logFile, "Logs\\Harlow.Log");
+  struct Expected {
+    int line;
+    std::string text, reason;
+  } expected[] = {{5, "CNF=1,echo\\fido", "unknown key"},
+                  {8, "CONF=3", "no comma between conference and directory"},
+                  {9, "HCONF=4,", "no echo directory"},
+                  {12, "Tag_Line =x", "unknown key"}};
+  ASSERT_EQ(runConfig.ignoredLines.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(runConfig.ignoredLines[i].lineNumber, expected[i].line) << i;
+    EXPECT_EQ(runConfig.ignoredLines[i].text, expected[i].text) << i;
+    EXPECT_EQ(runConfig.ignoredLines[i].reason, expected[i].reason) << i;
+  }
+  writeWholeFile(dir.path() / "HARLOW.CFG", kBase + "LOGFILE=" + std::string(81, 'l') + "\n");
+  EXPECT_THROW(loadConfiguration(), FatalCaught);
+}
+
+}  // namespace

@@ -166,6 +166,30 @@ TEST(ScreenCells, ATerminalIsBroughtInLineOncePerOperation) {
   EXPECT_EQ(screen.terminal.shows, before + 1);
 }
 
+// The terminal is written at most once a frame (40 ms); the last change is
+// drawn before anyone can look: input, a child program, the end.
+TEST(ScreenCells, ChangesWithinAFrameWaitAndAreDrawnBeforeInput) {
+  FakeScreen screen;
+  int before = screen.terminal.shows;
+  for (int i = 0; i < 1000; ++i) putCharacter(1, 1, static_cast<uint8_t>('a' + i % 26));
+  EXPECT_LE(screen.terminal.shows, before + 2) << "1,000 changes within a few frames at most";
+  int drawn = screen.terminal.shows;
+  putCharacter(1, 2, 'z');
+  screen.terminal.key(13);
+  keyWaiting();
+  EXPECT_EQ(screen.terminal.shows, drawn + 1) << "the waiting change, before the key is looked at";
+  keyWaiting();
+  EXPECT_EQ(screen.terminal.shows, drawn + 1) << "nothing new to draw";
+  putCharacter(1, 3, 'y');
+  suspendTextScreen();
+  EXPECT_EQ(screen.terminal.shows, drawn + 2) << "before a child program";
+  resumeTextScreen();
+  putCharacter(1, 4, 'x');
+  int beforeClose = screen.terminal.shows;
+  closeTextScreen();
+  EXPECT_EQ(screen.terminal.shows, beforeClose + 1) << "before the end";
+}
+
 TEST(ScreenCursor, HidingAndShowingKeepsTheShapeFirstSeen) {
   FakeScreen screen;
   EXPECT_EQ(isCursorOn(), 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "platform/system.h"
 
 int64_t storedMessageNumber(const std::string& fileName) {
@@ -11,6 +12,12 @@ int64_t storedMessageNumber(const std::string& fileName) {
     value = std::min<int64_t>(value * 10 + (c - '0'), int64_t{1} << 40);
   }
   return value;
+}
+
+bool isStoredMessageName(const std::string& fileName) {
+  size_t digits = 0;
+  while (digits < fileName.size() && fileName[digits] >= '0' && fileName[digits] <= '9') ++digits;
+  return digits > 0 && fileName.size() == digits + 4 && asciiEqualIgnoringCase(fileName.substr(digits), ".MSG");
 }
 
 std::vector<std::string> listStoredMessages(const std::string& directory) {

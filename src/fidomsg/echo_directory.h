@@ -9,6 +9,11 @@
 // its whole value (never cut to 16 bits); capped far above any real number.
 int64_t storedMessageNumber(const std::string& fileName);
 
+// Whether a found name is a stored message's: decimal digits, then ".MSG" in
+// any letter case, nothing else. Other names (NEWS.MSG, 2a.MSG) belong to
+// someone else and are passed over, as tossers do.
+bool isStoredMessageName(const std::string& fileName);
+
 // The names of the directory's *.MSG files in the order the import takes
 // them (ascending number, then name); empty when the directory is missing.
 // A run lists each echo directory once: the export finds its highest number

@@ -20,12 +20,10 @@
 
 namespace {
 
-// The name a found file is opened under: rebuilt from its number, except that
-// a found name differing only in letter case is opened as found.
+// A found file is opened under the name it was found by: rebuilt from its
+// number, 007.MSG would open 7.MSG, another message or none at all.
 std::string storedMessagePath(const std::string& directory, const std::string& foundName) {
-  std::string rebuilt = std::to_string(storedMessageNumber(foundName)) + ".MSG";
-  if (asciiEqualIgnoringCase(rebuilt, foundName)) return directory + "\\" + foundName;
-  return directory + "\\" + rebuilt;
+  return directory + "\\" + foundName;
 }
 
 // Reads the stored message into msgBuffer: false when it is to be passed by
@@ -66,10 +64,12 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const Run
   const ConferenceRecord& conference = conferenceFile.record;
   clearHeader();
   int32_t partsBefore = counts.parts;
-  if (!convertImportedMessage(msgBuffer->header, msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text, link,
-                              conference.netmailFlag() != 0, conference.networkFlag() != 0, config, headerFile.record,
-                              [&posting] { postImportedMessage(posting); }))
-    return;
+  HeaderVerdict verdict = convertImportedMessage(
+      msgBuffer->header, msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text, link, conference.netmailFlag() != 0,
+      conference.networkFlag() != 0, config, headerFile.record, [&posting] { postImportedMessage(posting); });
+  if (verdict == HeaderVerdict::MailerReport) ++counts.mailerReports;
+  if (verdict == HeaderVerdict::RefusedByAddress) ++counts.refusedByAddress;
+  if (verdict != HeaderVerdict::Taken) return;
   if (counts.parts > partsBefore) ++counts.posted;
 }
 
@@ -89,7 +89,16 @@ void importConference(const AreaLink& link, const RunConfig& config, RunProgress
   posting.textFile = openMessageTextFile(link.conference);
 
   progress.importStarted();
-  for (const std::string& name : storedNames) importStoredMessage(posting, link, config, name);
+  for (const std::string& name : storedNames) {
+    // One stray file (NEWS.MSG) must not stop every nightly run: it is left
+    // where it lies, for the sysop to see in the log.
+    if (!isStoredMessageName(name)) {
+      ++counts.strayNames;
+      continue;
+    }
+    ++counts.found;
+    importStoredMessage(posting, link, config, name);
+  }
 
   closeHighPointerFile();
   closeStream(posting.textFile);

@@ -5,7 +5,6 @@
 
 #include "fidomsg/control_lines.h"
 #include "fidomsg/crc32_text.h"
-#include "import/header_conversion.h"
 #include "import/text_parts.h"
 
 int32_t importedTextLength(int64_t fileSize) {
@@ -19,10 +18,10 @@ uint32_t prepareImportedText(char* text, char* untouched) {
   return crc32Text(text);
 }
 
-bool convertImportedMessage(const StoredMsgHeader& header, const char* text, char* body, size_t bodyCapacity,
-                            const AreaLink& link, bool netmail, bool network, const RunConfig& config,
-                            MessageHeaderRecord& record, const std::function<void()>& postPart) {
-  if (!convertStoredHeader(header, body, link, netmail, network, config, record)) return false;
-  convertTextToParts(text, body, bodyCapacity, postPart);
-  return true;
+HeaderVerdict convertImportedMessage(const StoredMsgHeader& header, const char* text, char* body, size_t bodyCapacity,
+                                     const AreaLink& link, bool netmail, bool network, const RunConfig& config,
+                                     MessageHeaderRecord& record, const std::function<void()>& postPart) {
+  HeaderVerdict verdict = convertStoredHeader(header, body, link, netmail, network, config, record);
+  if (verdict == HeaderVerdict::Taken) convertTextToParts(text, body, bodyCapacity, postPart);
+  return verdict;
 }

@@ -10,6 +10,7 @@
 #include "config/run_config.h"
 #include "fidomsg/message_buffers.h"
 #include "fidomsg/stored_message.h"
+#include "import/header_conversion.h"
 
 // The text area keeps its last byte for the NUL.
 constexpr int32_t maxImportedText = static_cast<int32_t>(textAreaSize) - 1;
@@ -26,8 +27,8 @@ uint32_t prepareImportedText(char* text, char* untouched);
 
 // The header converted into record (cleared by the caller) and the stripped
 // text cut into parts in body, which first holds the untouched text; postPart
-// is called for every part. False when the message does not belong in the
-// conference (convertStoredHeader): nothing is posted then.
-bool convertImportedMessage(const StoredMsgHeader& header, const char* text, char* body, size_t bodyCapacity,
-                            const AreaLink& link, bool netmail, bool network, const RunConfig& config,
-                            MessageHeaderRecord& record, const std::function<void()>& postPart);
+// is called for every part. Nothing is posted unless the verdict of
+// convertStoredHeader is Taken.
+HeaderVerdict convertImportedMessage(const StoredMsgHeader& header, const char* text, char* body, size_t bodyCapacity,
+                                     const AreaLink& link, bool netmail, bool network, const RunConfig& config,
+                                     MessageHeaderRecord& record, const std::function<void()>& postPart);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/wait_hook.h"
 #include "platform/dos_path.h"
 #include "platform/linux_file.h"
 #include "platform/sharing_locks.h"
@@ -133,6 +134,7 @@ class LinuxSystem : public System {
 
   void pause(int milliseconds) override {
     if (milliseconds <= 0) return;
+    beforeWait();
     timespec delay{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
     }

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <new>
+#include <string>
 
+#include "base/console_output.h"
 #include "base/fatal_error.h"
 #include "bbsdata/conference_file.h"
 #include "bbsdata/velmor_files.h"
@@ -15,9 +17,46 @@
 #include "fidomsg/echo_directory.h"
 #include "fidomsg/message_buffers.h"
 #include "import/import_pass.h"
+#include "platform/process_info.h"
+#include "run/progress_tee.h"
 #include "run/reset_program.h"
+#include "run/run_log.h"
 
 namespace {
+
+// What the fatal hook needs to put a message on record before the handler
+// in force shows it and ends the process: a plain function pointer carries
+// no context, so it lives here for the one run of the process.
+RunLog* runLog = nullptr;
+FatalHandler shownBy = consoleFatalHandler;
+std::string phase = "start-up";
+
+// LOGFILE= is known as soon as its line is read, so even a fault found in
+// the configuration's checks gets into the log.
+void openLogIfNamed() {
+  if (runLog != nullptr && !runLog->isOpen() && !runConfig.logFile.empty())
+    runLog->open(platform::hostPathOf(runConfig.logFile), runConfig.logFile);
+}
+
+// The configuration's ignored lines go on record once: after it is read, or
+// before a fault of its checks, which such a line (TAGLNE=) may explain.
+bool ignoredLinesReported = false;
+void reportIgnoredLines(RunProgress& progress) {
+  if (ignoredLinesReported) return;
+  ignoredLinesReported = true;
+  for (const IgnoredLine& line : runConfig.ignoredLines) progress.ignoredLine(line.lineNumber, line.text, line.reason);
+}
+
+void loggedFatalHandler(const char* message) {
+  if (runLog != nullptr) {
+    openLogIfNamed();
+    reportIgnoredLines(*runLog);
+    runLog->fatal(phase, message);
+    runLog->runEnded(1);
+  }
+  shownBy(message);
+  std::exit(1);
+}
 
 // The large buffers are obtained once and serve every conference.
 template <class Buffer>
@@ -27,15 +66,30 @@ Buffer* obtain() {
   return buffer;
 }
 
+// Ends the run at once with exit code 1 (no fatal message: the run's own
+// contract), but tells a person why on standard error and in the log.
+[[noreturn]] void endAfterFailedReset(int result) {
+  std::string notice =
+      result < 0 ? "harlow: reset.exe could not be started (looked for in " + platform::programSearchPlaces() +
+                       "): HARLOW.HGH does not match the Velmor conferences; exit code 1"
+                 : "harlow: reset.exe ended with exit code " + std::to_string(result) +
+                       " while bringing HARLOW.HGH into line with the Velmor conferences; exit code 1";
+  writeNotice(notice.c_str());
+  runLog->warning(notice.substr(8));
+  runLog->runEnded(1);
+  std::exit(1);
+}
+
 // HARLOW.HGH must hold one entry per Velmor conference; reset.exe brings it
-// into line. Its failure ends the run at once, without a message.
+// into line. Its failure ends the run at once.
 void checkHighPointerFile() {
   openHighPointerFile("");
   int32_t entries = countHighPointers();
   closeHighPointerFile();
   if (static_cast<int16_t>(entries) == conferenceCount) return;
   openResetNotice();
-  if (runResetProgram() != 0) std::exit(1);
+  int result = runResetProgram();
+  if (result != 0) endAfterFailedReset(result);
   closeResetNotice();
 }
 
@@ -49,7 +103,9 @@ void checkLinks() {
 
 void processConference(const AreaLink& link, const RunConfig& config, RunProgress& progress) {
   int16_t conference = link.conference;
+  std::string number = std::to_string(conference);
   ConferenceCounts counts;
+  phase = "conference " + number;
   openConferenceFile();
   readConferenceRecord(conference);
   progress.conferenceStarted(conference, conferenceFile.record.confName(), link.directory);
@@ -57,10 +113,14 @@ void processConference(const AreaLink& link, const RunConfig& config, RunProgres
   // Listed once: a file another program adds to the directory during the
   // run is taken by the next run.
   std::vector<std::string> storedNames = listStoredMessages(link.directory);
+  phase = "export of conference " + number;
   exportConference(link, config, progress, counts, storedNames);
+  phase = "conference " + number;
   saveDupeRing(conference);
   sortDupeRing();
+  phase = "import of conference " + number;
   importConference(link, config, progress, counts, storedNames);
+  phase = "conference " + number;
   saveDupeRing(conference);
   closeRecordFile(conferenceFile);
   progress.conferenceFinished(counts);
@@ -69,27 +129,51 @@ void processConference(const AreaLink& link, const RunConfig& config, RunProgres
 }  // namespace
 
 int runHarlow() {
+  RunLog log;
+  runLog = &log;
+  FatalErrorHook = loggedFatalHandler;
+  // On a terminal the message gets its line end; into a file it stays as is.
+  setFatalTextLineEnd(platform::standardOutputIsTerminal());
+  log.runStarted();
+
   bodyBuffer = obtain<BodyBuffer>();
   initWindows();
   mouseHide();  // stays hidden; clicks are still reported
   drawProgressScreen();
+  ProgressScreen screen;
+  ProgressTee progress(screen, log);
 
-  FatalHandler keptHandler = FatalErrorHook;
-  FatalErrorHook = startupFatalHandler;
+  shownBy = startupFatalHandler;
+  phase = "start-up: HARLOW.CFG";
   loadConfiguration();
+  if (runConfig.logFile.empty()) log.withoutFile();
+  openLogIfNamed();
+  reportIgnoredLines(progress);
+  phase = "start-up: Velmor files";
   startVelmorFiles();
+  phase = "start-up: HARLOW.HGH";
   checkHighPointerFile();
-  FatalErrorHook = keptHandler;
+  shownBy = consoleFatalHandler;
 
+  phase = "link checks";
   checkLinks();
   dupeRing = obtain<DupeRing>();
   sortedRing = obtain<DupeRing>();
   msgBuffer = obtain<MsgBuffer>();
 
-  ProgressScreen progress;
   for (const AreaLink& link : runConfig.links) processConference(link, runConfig, progress);
 
+  phase = "shutdown";
   closeProgressScreen();
   int result = runResetProgram();
-  return result < 0 ? 255 : result;
+  if (result < 0) {
+    std::string notice = "harlow: reset.exe could not be started at the end (looked for in " +
+                         platform::programSearchPlaces() + "); exit code 255";
+    writeNotice(notice.c_str());
+    progress.warning(notice.substr(8));
+  }
+  int exitCode = result < 0 ? 255 : result;
+  progress.runEnded(exitCode);
+  runLog = nullptr;
+  return exitCode;
 }

@@ -76,14 +76,13 @@ TEST_F(ExportRun, NumberingAndThePointer) {
   writeWholeFile(dir.path() / "echo" / "mail" / "7.msg", "");
   writeWholeFile(dir.path() / "echo" / "mail" / "12.MSG", "");
   writeWholeFile(dir.path() / "echo" / "mail" / "a99.msg", "");
-  // The export numbers past 12 and passes the letter name by; the import then
-  // opens a99.msg under its number, 0.MSG, which is not there, and stops.
+  // The export numbers past 12 and passes the letter name by; so does the
+  // import.
   testing_support::ProcessResult first = run({{"CONF", echo, "ECHO\\MAIL"}}, {2});
-  EXPECT_EQ(first.exitCode, 1);
-  EXPECT_EQ(first.output, "Unable to open file: ECHO\\MAIL\\0.MSG!");
+  EXPECT_EQ(first.exitCode, 0);
+  EXPECT_EQ(first.output, "");
   EXPECT_NE(exported(13).find("m2\r\n"), std::string::npos) << "only the message above the pointer, after 12";
   EXPECT_FALSE(fs::exists(dir.path() / "echo" / "mail" / "14.msg"));
-  fs::remove(dir.path() / "echo" / "mail" / "a99.msg");
 
   ASSERT_EQ(run({{"CONF", echo, "ECHO\\MAIL"}}, {2147483647}).exitCode, 0);
   EXPECT_FALSE(fs::exists(dir.path() / "echo" / "mail" / "14.msg"));

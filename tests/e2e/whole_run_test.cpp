@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "fixture/velmor_tree.h"
@@ -139,6 +141,29 @@ TEST_F(WholeRun, AMessageComingBackWithOtherControlLinesIsADuplicate) {
   EXPECT_EQ(postedMessages(tree, conference).size(), 1u);
 }
 
+// Names that are not a file number and .MSG belong to someone else: they are
+// left lying and never stop the run; a number with leading zeros is read
+// under its own name.
+TEST_F(WholeRun, StrayNamesArePassedOverAndLeadingZerosReadAsFound) {
+  int first = tree.addConference("First", networkConference);
+  int second = tree.addConference("Second", networkConference);
+  std::string news = storedMessage({.body = "not for us\r"});
+  for (const char* stray : {"NEWS.MSG", "readme.msg", "2a.MSG", "7.msg.bak.MSG"}) writeWholeFile(echo("ONE") / stray, news);
+  writeWholeFile(echo("ONE") / "007.msg", storedMessage({.subject = "zeros", .body = "leading zeros\r"}));
+  writeWholeFile(echo("TWO") / "3.MSG", storedMessage({.subject = "two", .body = "second conference\r"}));
+  writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", first, "ONE"}, {"CONF", second, "TWO"}}});
+  writeHarlowHgh(dir.path(), {0, 0});
+  testing_support::ProcessResult result = run();
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.output, "");
+  std::vector<Posted> one = postedMessages(tree, first);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].subject, "Zeros");
+  ASSERT_EQ(postedMessages(tree, second).size(), 1u);
+  EXPECT_EQ(readWholeFile(echo("ONE") / "NEWS.MSG"), news) << "left as it was";
+  EXPECT_FALSE(fs::exists(echo("ONE") / "7.msg"));
+}
+
 TEST_F(WholeRun, NetmailAddressesPartsAndUserCounters) {
   int netmail = tree.addConference("Netmail", networkConference | netmailConference);
   int alice = tree.addUser("Alice Jones", "Ally");
@@ -210,6 +235,147 @@ TEST_F(WholeRun, ExitCodesOfResetAndTheStartUpChecks) {
   EXPECT_EQ(invalid.exitCode, 1);
   writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory()});
   EXPECT_EQ(run().output, "No conferences specified!");
+}
+
+// The log's events without their date, time and process: "start" and
+// "end" cut after their first word, since they carry the directory and the
+// time taken.
+std::vector<std::string> logEvents(const std::string& log) {
+  std::vector<std::string> events;
+  std::istringstream lines(log);
+  const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[\d+\] (.*)$)");
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    EXPECT_TRUE(std::regex_match(line, match, stamp)) << line;
+    std::string event = match[1];
+    if (event.rfind("start: Harlow v11.0, process ", 0) == 0) event = "start";
+    if (event.rfind("end: exit code ", 0) == 0) event = event.substr(0, event.find(','));
+    events.push_back(event);
+  }
+  return events;
+}
+
+TEST_F(WholeRun, TheLogTellsWhatEachRunDid) {
+  int echoConference = tree.addConference("Fido Echo", networkConference);
+  int gate = tree.addConference("Gate", networkConference);
+  tree.appendMessage(echoConference, {.from = "John Smith", .lines = {"Going out"}, .status = networkMessage});
+  writeWholeFile(echo("ECHO") / "2.msg", storedMessage({.body = "From afar\r"}));
+  writeWholeFile(echo("ECHO") / "3.msg", storedMessage({.from = "ARCmail 3.0", .body = "Report\r"}));
+  writeWholeFile(echo("ECHO") / "NEWS.MSG", storedMessage({}));
+  writeWholeFile(echo("GATE") / "2.msg", storedMessage({.origNet = 1, .origNode = 1, .body = "Not the partner\r"}));
+  fs::create_directories(echo("logs"));
+  writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .fakeAddress = "1:234/99",
+                              .links = {{"CONF", echoConference, "ECHO"}, {"ICONF", gate, "GATE"}},
+                              .extraLines = {"CNF=3,ECHO", "LOGFILE=LOGS\\Harlow.Log"}});
+  writeHarlowHgh(dir.path(), {0, 0});
+  ASSERT_EQ(run().exitCode, 0);
+  ASSERT_EQ(run().exitCode, 0);
+
+  std::vector<std::string> events = logEvents(readWholeFile(echo("logs") / "harlow.log"));
+  std::vector<std::string> oneRun[2];
+  for (int r = 0; r < 2; ++r) {
+    std::string first = r == 0 ? "exported 1; read 3, posted 1 (1 part); passed over 1 duplicate, 1 mail-program report"
+                               : "exported 0; read 3, posted 0 (0 parts); passed over 3 duplicates, 0 mail-program reports";
+    oneRun[r] = {"start",
+                 "HARLOW.CFG line 7 ignored (unknown key): CNF=3,ECHO",
+                 "conference 1 \"Fido Echo\", echo directory ECHO",
+                 "conference 1: " + first + ", 0 by the address rules; left for the next run 0 still being written, 1 stray name",
+                 "conference 2 \"Gate\", echo directory GATE",
+                 std::string("conference 2: exported 0; read 1, posted 0 (0 parts); passed over ") +
+                     (r == 0 ? "0 duplicates" : "1 duplicate") +
+                     ", 0 mail-program reports, " + (r == 0 ? "1" : "0") +
+                     " by the address rules; left for the next run 0 still being written, 0 stray names",
+                 "end: exit code 0"};
+  }
+  std::vector<std::string> expected = oneRun[0];
+  expected.insert(expected.end(), oneRun[1].begin(), oneRun[1].end());
+  EXPECT_EQ(events, expected);
+
+  // A fatal message goes on record with the phase it ended, then the end.
+  writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", 9, "ECHO"}},
+                              .extraLines = {"LOGFILE=logs/harlow.log"}});
+  testing_support::ProcessResult failed = run();
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(failed.output, "9 is an invalid local conference!") << "no line end without a terminal";
+  events = logEvents(readWholeFile(echo("logs") / "harlow.log"));
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(events.end() - 3, events.end()),
+            (std::vector<std::string>{"start", "fatal (link checks): 9 is an invalid local conference!", "end: exit code 1"}));
+
+  // A fault of the configuration itself is logged too, after the line that
+  // may explain it.
+  writeWholeFile(dir.path() / "HARLOW.CFG", "VELMOR=" + tree.mainDirectory() + "\r\nADDRESS=1:2/3\r\nTAGLNE=Typo BBS\r\n"
+                                            "LOGFILE=logs/harlow.log\r\n");
+  EXPECT_EQ(run().output, "Tagline not specified!");
+  events = logEvents(readWholeFile(echo("logs") / "harlow.log"));
+  EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
+            (std::vector<std::string>{"start", "HARLOW.CFG line 3 ignored (unknown key): TAGLNE=Typo BBS",
+                                      "fatal (start-up: HARLOW.CFG): Tagline not specified!", "end: exit code 1"}));
+}
+
+// A log that cannot be written never stops the mail: one warning on
+// standard error, and the run goes on.
+TEST_F(WholeRun, ALogThatCannotBeOpenedCostsOneWarning) {
+  int conference = tree.addConference("Fido Echo", networkConference);
+  writeWholeFile(echo("ECHO") / "2.msg", storedMessage({}));
+  writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", conference, "ECHO"}},
+                              .extraLines = {"LOGFILE=no/such/dir/harlow.log"}});
+  writeHarlowHgh(dir.path(), {0});
+  testing_support::ProcessResult result = run();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(postedMessages(tree, conference).size(), 1u);
+  EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+  EXPECT_NE(result.errors.find("harlow: the log no/such/dir/harlow.log cannot be opened"), std::string::npos)
+      << result.errors;
+}
+
+// More stored messages than the ring remembers: named in the log and once
+// on standard error.
+TEST_F(WholeRun, AnEchoDirectoryPastTheRingsReachIsWarnedAbout) {
+  int conference = tree.addConference("Fido Echo", networkConference);
+  fs::create_directories(echo("ECHO"));
+  // Empty files are numbered stored messages too short to read: cheap to
+  // make, and they count.
+  for (int i = 2; i < 2 + 5001; ++i) std::ofstream(echo("ECHO") / (std::to_string(i) + ".msg"));
+  writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", conference, "ECHO"}},
+                              .extraLines = {"LOGFILE=harlow.log"}});
+  writeHarlowHgh(dir.path(), {0});
+  testing_support::ProcessResult result = run();
+  EXPECT_EQ(result.exitCode, 0);
+  std::string warning = "warning: ECHO holds 5001 stored messages, more than the ring of conference 1 remembers (5000)";
+  EXPECT_EQ(result.errors.rfind("harlow: " + warning, 0), 0u) << result.errors;
+  EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+  EXPECT_NE(readWholeFile(dir.path() / "harlow.log").find("] " + warning), std::string::npos);
+}
+
+// Where reset.exe was looked for, on standard error, at the end (exit code
+// 255) and at start-up (exit code 1, nothing else done).
+TEST_F(WholeRun, AMissingResetExeIsNamedWithWhereItWasLookedFor) {
+  int conference = tree.addConference("Fido Echo", networkConference);
+  fs::create_directories(echo("ECHO"));
+  writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", conference, "ECHO"}},
+                              .extraLines = {"LOGFILE=harlow.log"}});
+  writeHarlowHgh(dir.path(), {0});
+  testing_support::ProcessResult atEnd = runBuiltProgram("harlow", dir.path(), "/nonexistent");
+  EXPECT_EQ(atEnd.exitCode, 255);
+  EXPECT_EQ(atEnd.output, "");
+  EXPECT_EQ(atEnd.errors.rfind("harlow: reset.exe could not be started at the end (looked for in " +
+                                   fs::canonical(dir.path()).string() + ", then PATH (/nonexistent:",
+                               0),
+            0u)
+      << atEnd.errors;
+
+  fs::remove(dir.path() / "HARLOW.HGH");
+  fs::remove(dir.path() / "1.crc");
+  testing_support::ProcessResult atStart = runBuiltProgram("harlow", dir.path(), "/nonexistent");
+  EXPECT_EQ(atStart.exitCode, 1);
+  EXPECT_EQ(atStart.output, "");
+  EXPECT_NE(atStart.errors.find("harlow: reset.exe could not be started (looked for in "), std::string::npos)
+      << atStart.errors;
+  std::vector<std::string> events = logEvents(readWholeFile(dir.path() / "harlow.log"));
+  EXPECT_EQ(events.back(), "end: exit code 1");
+  EXPECT_EQ(events[events.size() - 2].rfind("warning: reset.exe could not be started", 0), 0u);
+  EXPECT_FALSE(fs::exists(dir.path() / "1.crc")) << "no conference was processed";
 }
 
 }  // namespace
