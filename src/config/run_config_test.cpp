@@ -10,6 +10,7 @@
 namespace {
 
 using testing_support::CatchFatal;
+using testing_support::FatalCaught;
 using testing_support::fatalMessageOf;
 using testing_support::noFatalError;
 using testing_support::TempDir;
