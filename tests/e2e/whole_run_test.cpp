@@ -147,10 +147,10 @@ TEST_F(WholeRun, AMessageComingBackWithOtherControlLinesIsADuplicate) {
 TEST_F(WholeRun, StrayNamesArePassedOverAndLeadingZerosReadAsFound) {
   int first = tree.addConference("First", networkConference);
   int second = tree.addConference("Second", networkConference);
-  std::string news = storedMessage({.body = "not for us\r"});
+  std::string news = storedMessageBytes({.subject = "Greetings"}, "not for us\r");
   for (const char* stray : {"NEWS.MSG", "readme.msg", "2a.MSG", "7.msg.bak.MSG"}) writeWholeFile(echo("ONE") / stray, news);
-  writeWholeFile(echo("ONE") / "007.msg", storedMessage({.subject = "zeros", .body = "leading zeros\r"}));
-  writeWholeFile(echo("TWO") / "3.MSG", storedMessage({.subject = "two", .body = "second conference\r"}));
+  writeWholeFile(echo("ONE") / "007.msg", storedMessageBytes({.subject = "zeros"}, "leading zeros\r"));
+  writeWholeFile(echo("TWO") / "3.MSG", storedMessageBytes({.subject = "two"}, "second conference\r"));
   writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", first, "ONE"}, {"CONF", second, "TWO"}}});
   writeHarlowHgh(dir.path(), {0, 0});
   testing_support::ProcessResult result = run();
@@ -259,10 +259,10 @@ TEST_F(WholeRun, TheLogTellsWhatEachRunDid) {
   int echoConference = tree.addConference("Fido Echo", networkConference);
   int gate = tree.addConference("Gate", networkConference);
   tree.appendMessage(echoConference, {.from = "John Smith", .lines = {"Going out"}, .status = networkMessage});
-  writeWholeFile(echo("ECHO") / "2.msg", storedMessage({.body = "From afar\r"}));
-  writeWholeFile(echo("ECHO") / "3.msg", storedMessage({.from = "ARCmail 3.0", .body = "Report\r"}));
-  writeWholeFile(echo("ECHO") / "NEWS.MSG", storedMessage({}));
-  writeWholeFile(echo("GATE") / "2.msg", storedMessage({.origNet = 1, .origNode = 1, .body = "Not the partner\r"}));
+  writeWholeFile(echo("ECHO") / "2.msg", storedMessageBytes({.subject = "Greetings"}, "From afar\r"));
+  writeWholeFile(echo("ECHO") / "3.msg", storedMessageBytes({.from = "ARCmail 3.0", .subject = "Greetings"}, "Report\r"));
+  writeWholeFile(echo("ECHO") / "NEWS.MSG", storedMessageBytes({.subject = "Greetings"}, "Hello from afar\r"));
+  writeWholeFile(echo("GATE") / "2.msg", storedMessageBytes({.subject = "Greetings", .origNode = 1, .origNet = 1}, "Not the partner\r"));
   fs::create_directories(echo("logs"));
   writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .fakeAddress = "1:234/99",
                               .links = {{"CONF", echoConference, "ECHO"}, {"ICONF", gate, "GATE"}},
@@ -317,7 +317,7 @@ TEST_F(WholeRun, TheLogTellsWhatEachRunDid) {
 // standard error, and the run goes on.
 TEST_F(WholeRun, ALogThatCannotBeOpenedCostsOneWarning) {
   int conference = tree.addConference("Fido Echo", networkConference);
-  writeWholeFile(echo("ECHO") / "2.msg", storedMessage({}));
+  writeWholeFile(echo("ECHO") / "2.msg", storedMessageBytes({.subject = "Greetings"}, "Hello from afar\r"));
   writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", conference, "ECHO"}},
                               .extraLines = {"LOGFILE=no/such/dir/harlow.log"}});
   writeHarlowHgh(dir.path(), {0});
