@@ -5,10 +5,10 @@
 #   scripts/install-deps.sh           everything the tests need too
 #   scripts/install-deps.sh --build   only what building and running need
 set -euo pipefail
-packages=(g++ cmake ninja-build pkg-config libncurses-dev)
+packages=(g++ cmake ninja-build pkg-config libncurses-dev zlib1g-dev)
 case "${1:-}" in
   --build) ;;
-  "") packages+=(libgtest-dev libgmock-dev zlib1g-dev tmux clang libclang-rt-14-dev libbenchmark-dev
+  "") packages+=(libgtest-dev libgmock-dev tmux clang libclang-rt-14-dev libbenchmark-dev
                  crashmail binkd) ;;
   *) echo "usage: scripts/install-deps.sh [--build]" >&2; exit 2 ;;
 esac

@@ -11,7 +11,7 @@
 namespace {
 
 using testing_support::CatchFatal;
-using testing_support::FatalCaught;
+using testing_support::fatalMessageOf;
 using testing_support::readWholeFile;
 using testing_support::TempDir;
 using testing_support::writeWholeFile;
@@ -19,17 +19,6 @@ using testing_support::writeWholeFile;
 class HighPointerFile : public ::testing::Test {
  protected:
   void TearDown() override { closeHighPointerFile(); }
-
-  // The message of the fatal error that the call ends with, or "none".
-  template <typename Call>
-  static std::string fatalText(Call call) {
-    try {
-      call();
-    } catch (const FatalCaught& caught) {
-      return caught.what();
-    }
-    return "none";
-  }
 
   std::filesystem::path file() const { return dir.path() / "HARLOW.HGH"; }
 
@@ -72,14 +61,14 @@ TEST_F(HighPointerFile, ShortFileCountsWholeRecordsAndFailsBeyondThem) {
   openHighPointerFile("");
   EXPECT_EQ(countHighPointers(), 2);
   EXPECT_EQ(readHighPointer(2), 7);
-  EXPECT_EQ(fatalText([] { readHighPointer(3); }), "Disk read error: High message pointer file!");
+  EXPECT_EQ(fatalMessageOf([] { readHighPointer(3); }), "Disk read error: High message pointer file!");
 }
 
 TEST_F(HighPointerFile, RecordBeforeTheFileIsADiskError) {
   writeWholeFile(file(), std::string(8, '\0'));
   openHighPointerFile("");
-  EXPECT_EQ(fatalText([] { readHighPointer(0); }), "Disk read error: High message pointer file!");
-  EXPECT_EQ(fatalText([] { writeHighPointer(0, 1); }), "Disk write error: High message pointer file!");
+  EXPECT_EQ(fatalMessageOf([] { readHighPointer(0); }), "Disk read error: High message pointer file!");
+  EXPECT_EQ(fatalMessageOf([] { writeHighPointer(0, 1); }), "Disk write error: High message pointer file!");
   EXPECT_EQ(readWholeFile(file()), std::string(8, '\0'));
 }
 
@@ -113,7 +102,7 @@ TEST_F(HighPointerFile, DirectoryPrefixGetsABackslash) {
 // A file that exists but cannot be opened is never recreated in its place.
 TEST_F(HighPointerFile, UnopenableFileEndsTheRun) {
   std::filesystem::create_directory(file());
-  EXPECT_EQ(fatalText([] { openHighPointerFile(""); }), "Unable to open: HARLOW.HGH");
+  EXPECT_EQ(fatalMessageOf([] { openHighPointerFile(""); }), "Unable to open: HARLOW.HGH");
   EXPECT_TRUE(std::filesystem::is_directory(file()));
 }
 

@@ -11,6 +11,8 @@ namespace {
 
 using testing_support::CatchFatal;
 using testing_support::FatalCaught;
+using testing_support::fatalMessageOf;
+using testing_support::noFatalError;
 using testing_support::TempDir;
 using testing_support::writeWholeFile;
 
@@ -39,12 +41,8 @@ std::string loadFrom(const std::string& fileText, const char* fileName = "HARLOW
   TempDir dir;
   CatchFatal fatal;
   writeWholeFile(dir.path() / fileName, fileText);
-  try {
-    loadConfiguration();
-  } catch (const FatalCaught& caught) {
-    return std::string("fatal: ") + caught.what();
-  }
-  return show(runConfig);
+  std::string message = fatalMessageOf(loadConfiguration);
+  return message == noFatalError ? show(runConfig) : "fatal: " + message;
 }
 
 const std::string kBase = "VELMOR=c:\\bbs\nADDRESS=1:2/3\nTAGLINE=T\n";
@@ -191,18 +189,10 @@ TEST(LoadConfiguration, LimitsAreRefusedNotCut) {
 TEST(LoadConfiguration, FileThatCannotBeOpened) {
   TempDir dir;
   CatchFatal fatal;
-  auto fatalText = [] {
-    try {
-      loadConfiguration();
-    } catch (const FatalCaught& caught) {
-      return std::string(caught.what());
-    }
-    return std::string("loaded");
-  };
-  EXPECT_EQ(fatalText(), "Unable to find HARLOW.CFG");
+  EXPECT_EQ(fatalMessageOf(loadConfiguration), "Unable to find HARLOW.CFG");
   // Present but not openable for update: given up after the retries.
   std::filesystem::create_directory(dir.path() / "HARLOW.CFG");
-  EXPECT_EQ(fatalText(), "Unable to find HARLOW.CFG");
+  EXPECT_EQ(fatalMessageOf(loadConfiguration), "Unable to find HARLOW.CFG");
 }
 
 TEST(LoadConfiguration, FileNameLetterCaseIgnored) {

@@ -10,19 +10,8 @@
 namespace {
 
 using display_testing::FakeScreen;
-
-std::string rowText(int row, int from, int to) {
-  std::string text;
-  for (int c = from; c <= to; ++c) text += static_cast<char>(readCell(row, c).character);
-  return text;
-}
-
-// Every row gets its own letter, every column its own attribute.
-void paintPattern() {
-  for (int r = 1; r <= screenRows; ++r) {
-    for (int c = 1; c <= screenColumns; ++c) putCell(r, c, static_cast<uint8_t>('A' + r - 1), static_cast<uint8_t>(c));
-  }
-}
+using display_testing::paintPattern;
+using display_testing::rowText;
 
 TEST(ScreenCells, TextRunsOnIntoTheNextRowAsInVideoMemoryAndStopsAtItsEnd) {
   FakeScreen screen;

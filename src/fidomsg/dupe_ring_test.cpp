@@ -11,22 +11,12 @@
 #include "test_support.h"
 
 using testing_support::CatchFatal;
-using testing_support::FatalCaught;
+using testing_support::fatalMessageOf;
 using testing_support::readWholeFile;
 using testing_support::TempDir;
 using testing_support::writeWholeFile;
 
 namespace {
-
-template <typename Action>
-std::string fatalMessageOf(Action action) {
-  try {
-    action();
-  } catch (const FatalCaught& caught) {
-    return caught.what();
-  }
-  return "(the run went on)";
-}
 
 class RingTest : public ::testing::Test {
  protected:

@@ -10,53 +10,24 @@
 
 #include "fixture/velmor_tree.h"
 #include "harlow_process.h"
+#include "test_bytes.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
+using testing_support::get16;
+using testing_support::get32;
 using testing_support::readWholeFile;
 using testing_support::runBuiltProgram;
+using testing_support::storedMessageBytes;
 using testing_support::TempDir;
 using testing_support::writeWholeFile;
 using namespace velmor_fixture;
 
 namespace {
 
-void put16(std::string& bytes, size_t offset, int value) {
-  bytes[offset] = static_cast<char>(value & 0xFF);
-  bytes[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
-int get16(const std::string& bytes, size_t offset) {
-  return static_cast<int16_t>(static_cast<uint8_t>(bytes[offset]) | static_cast<uint8_t>(bytes[offset + 1]) << 8);
-}
-int32_t get32(const std::string& bytes, size_t offset) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + i])) << (8 * i);
-  return static_cast<int32_t>(v);
-}
 std::string text(const std::string& bytes, size_t offset, size_t width) {
   std::string field = bytes.substr(offset, width);
   return field.substr(0, field.find('\0'));
-}
-
-struct Stored {
-  std::string from = "Far Away", to = "All", subject = "Greetings", dateTime = "05 Jan 97  13:45:10";
-  int origNet = 0, origNode = 0, destNet = 0, destNode = 0, attribute = 0;
-  std::string body = "Hello from afar\r";
-};
-
-// A stored message as a tosser writes it.
-std::string storedMessage(const Stored& m) {
-  std::string bytes(190, '\0');
-  bytes.replace(0, m.from.size(), m.from);
-  bytes.replace(36, m.to.size(), m.to);
-  bytes.replace(72, m.subject.size(), m.subject);
-  bytes.replace(144, m.dateTime.size(), m.dateTime);
-  put16(bytes, 166, m.destNode);
-  put16(bytes, 168, m.origNode);
-  put16(bytes, 172, m.origNet);
-  put16(bytes, 174, m.destNet);
-  put16(bytes, 186, m.attribute);
-  return bytes + m.body + std::string(1, '\0');
 }
 
 // A posted message read back from the header and text files.
@@ -105,7 +76,7 @@ TEST_F(WholeRun, ExportsThenImportsAndASecondRunDoesNothing) {
   tree.appendMessage(conference, {.from = "John Smith", .to = "All", .subject = "Hello", .lines = {"Hello"}, .status = networkMessage});
   tree.appendMessage(conference, {.from = "Sysop", .to = "Johnny", .lines = {"local only"}});  // not network: stays
   tree.appendMessage(conference, {.from = "Sysop", .to = "All", .subject = "News", .lines = {"---", "--- x", "----"}, .status = networkMessage});
-  writeWholeFile(echo("ECHO") / "2.msg", storedMessage({.to = "john smith", .body = "Line one\r\nLine two\r\n"}));
+  writeWholeFile(echo("ECHO") / "2.msg", storedMessageBytes({.to = "john smith", .subject = "Greetings"}, "Line one\r\nLine two\r\n"));
   writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", conference, "ECHO"}}});
   writeHarlowHgh(dir.path(), {0});
 
@@ -114,18 +85,11 @@ TEST_F(WholeRun, ExportsThenImportsAndASecondRunDoesNothing) {
   EXPECT_EQ(first.output, "");
 
   // 2.msg was there: the exports are 3.msg and 4.msg, byte for byte.
-  std::string expected3(190, '\0');
-  expected3.replace(0, 10, "John Smith");
-  expected3.replace(36, 3, "All");
-  expected3.replace(72, 5, "Hello");
-  expected3.replace(144, 19, "15 Jan 94  10:30:00");
-  put16(expected3, 166, 5);
-  put16(expected3, 168, 5);
-  put16(expected3, 172, 234);
-  put16(expected3, 174, 234);
-  put16(expected3, 186, 0x0100);
-  expected3 += std::string("\x01INTL 0:234/5 0:234/5\r\x01PID: Harlow v11.0\rHello\r\n"
-                           "\r\n--- Harlow v11.0\r\n * Origin: Fixture BBS (1:234/5)\r\n") + '\0';
+  std::string expected3 = storedMessageBytes({.from = "John Smith", .to = "All", .subject = "Hello",
+                                              .dateTime = "15 Jan 94  10:30:00", .destNode = 5, .origNode = 5,
+                                              .origNet = 234, .destNet = 234, .attribute = 0x0100},
+                                             "\x01INTL 0:234/5 0:234/5\r\x01PID: Harlow v11.0\rHello\r\n"
+                                             "\r\n--- Harlow v11.0\r\n * Origin: Fixture BBS (1:234/5)\r\n");
   EXPECT_EQ(readWholeFile(echo("ECHO") / "3.msg"), expected3);
   std::string exported4 = readWholeFile(echo("ECHO") / "4.msg");
   EXPECT_EQ(text(exported4, 0, 36), "Joe Sysop") << "Sysop replaced by the sysop's name";
@@ -183,10 +147,10 @@ TEST_F(WholeRun, AMessageComingBackWithOtherControlLinesIsADuplicate) {
 TEST_F(WholeRun, StrayNamesArePassedOverAndLeadingZerosReadAsFound) {
   int first = tree.addConference("First", networkConference);
   int second = tree.addConference("Second", networkConference);
-  std::string news = storedMessage({.body = "not for us\r"});
+  std::string news = storedMessageBytes({.subject = "Greetings"}, "not for us\r");
   for (const char* stray : {"NEWS.MSG", "readme.msg", "2a.MSG", "7.msg.bak.MSG"}) writeWholeFile(echo("ONE") / stray, news);
-  writeWholeFile(echo("ONE") / "007.msg", storedMessage({.subject = "zeros", .body = "leading zeros\r"}));
-  writeWholeFile(echo("TWO") / "3.MSG", storedMessage({.subject = "two", .body = "second conference\r"}));
+  writeWholeFile(echo("ONE") / "007.msg", storedMessageBytes({.subject = "zeros"}, "leading zeros\r"));
+  writeWholeFile(echo("TWO") / "3.MSG", storedMessageBytes({.subject = "two"}, "second conference\r"));
   writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", first, "ONE"}, {"CONF", second, "TWO"}}});
   writeHarlowHgh(dir.path(), {0, 0});
   testing_support::ProcessResult result = run();
@@ -207,12 +171,13 @@ TEST_F(WholeRun, NetmailAddressesPartsAndUserCounters) {
   std::string longText;
   for (int i = 0; i < 450; ++i) longText += "line " + std::to_string(i) + "\r";
   writeWholeFile(echo("NET") / "2.msg",
-                 storedMessage({.from = "ally", .to = "BOB BROWN", .subject = "long one", .origNet = 345, .origNode = 6,
-                                .destNet = 234, .destNode = 5, .attribute = 0x0100,
-                                .body = "\x01INTL 1:234/5 2:345/6\r\x01TOPT 0\r\x01" "FMPT 7\r" + longText}));
+                 storedMessageBytes({.from = "ally", .to = "BOB BROWN", .subject = "long one", .destNode = 5,
+                                     .origNode = 6, .origNet = 345, .destNet = 234, .attribute = 0x0100},
+                                    "\x01INTL 1:234/5 2:345/6\r\x01TOPT 0\r\x01" "FMPT 7\r" + longText));
   writeWholeFile(echo("NET") / "3.msg",
-                 storedMessage({.from = "Carl", .to = "Alice Jones", .origNet = 30, .origNode = 40, .destNet = 50,
-                                .destNode = 60, .body = "no kludges\r"}));
+                 storedMessageBytes({.from = "Carl", .to = "Alice Jones", .subject = "Greetings", .destNode = 60,
+                                     .origNode = 40, .origNet = 30, .destNet = 50},
+                                    "no kludges\r"));
   writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .akas = {"3:50/60"}, .links = {{"CONF", netmail, "NET"}}});
   writeHarlowHgh(dir.path(), {0});
   ASSERT_EQ(run().exitCode, 0);
@@ -294,10 +259,10 @@ TEST_F(WholeRun, TheLogTellsWhatEachRunDid) {
   int echoConference = tree.addConference("Fido Echo", networkConference);
   int gate = tree.addConference("Gate", networkConference);
   tree.appendMessage(echoConference, {.from = "John Smith", .lines = {"Going out"}, .status = networkMessage});
-  writeWholeFile(echo("ECHO") / "2.msg", storedMessage({.body = "From afar\r"}));
-  writeWholeFile(echo("ECHO") / "3.msg", storedMessage({.from = "ARCmail 3.0", .body = "Report\r"}));
-  writeWholeFile(echo("ECHO") / "NEWS.MSG", storedMessage({}));
-  writeWholeFile(echo("GATE") / "2.msg", storedMessage({.origNet = 1, .origNode = 1, .body = "Not the partner\r"}));
+  writeWholeFile(echo("ECHO") / "2.msg", storedMessageBytes({.subject = "Greetings"}, "From afar\r"));
+  writeWholeFile(echo("ECHO") / "3.msg", storedMessageBytes({.from = "ARCmail 3.0", .subject = "Greetings"}, "Report\r"));
+  writeWholeFile(echo("ECHO") / "NEWS.MSG", storedMessageBytes({.subject = "Greetings"}, "Hello from afar\r"));
+  writeWholeFile(echo("GATE") / "2.msg", storedMessageBytes({.subject = "Greetings", .origNode = 1, .origNet = 1}, "Not the partner\r"));
   fs::create_directories(echo("logs"));
   writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .fakeAddress = "1:234/99",
                               .links = {{"CONF", echoConference, "ECHO"}, {"ICONF", gate, "GATE"}},
@@ -352,7 +317,7 @@ TEST_F(WholeRun, TheLogTellsWhatEachRunDid) {
 // standard error, and the run goes on.
 TEST_F(WholeRun, ALogThatCannotBeOpenedCostsOneWarning) {
   int conference = tree.addConference("Fido Echo", networkConference);
-  writeWholeFile(echo("ECHO") / "2.msg", storedMessage({}));
+  writeWholeFile(echo("ECHO") / "2.msg", storedMessageBytes({.subject = "Greetings"}, "Hello from afar\r"));
   writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", conference, "ECHO"}},
                               .extraLines = {"LOGFILE=no/such/dir/harlow.log"}});
   writeHarlowHgh(dir.path(), {0});
