@@ -204,20 +204,16 @@ class ReadOnlyFile {
       error_ = status == platform::OpenStatus::Busy ? "in use by another program, try again later"
                                                     : "cannot be opened for reading and update";
   }
-  ~ReadOnlyFile() { closeStream(stream_); }
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-
   bool isOpen() const { return stream_ != nullptr; }
   bool missing() const { return missing_; }
   const std::string& error() const { return error_; }
   const std::string& path() const { return path_; }  // for messages
-  int64_t length() const { return stream_ ? fileLength(stream_) : 0; }
+  int64_t length() const { return stream_ ? fileLength(stream_.get()) : 0; }
 
   // Up to count bytes from offset; the bytes delivered.
   size_t readAt(int64_t offset, void* buffer, size_t count) {
     if (!stream_ || !stream_->seek(offset, platform::SeekFrom::Start)) return 0;
-    return lockedRead(buffer, 1, count, stream_);
+    return lockedRead(buffer, 1, count, stream_.get());
   }
   template <class Record>
   bool readRecord(int64_t number, Record& record) {
@@ -228,7 +224,7 @@ class ReadOnlyFile {
   std::string path_;
   std::string error_;
   bool missing_ = false;
-  Stream* stream_ = nullptr;
+  StreamHandle stream_;
 };
 
 bool reportUnopened(const ReadOnlyFile& file) {

@@ -111,22 +111,22 @@ int holdRecord(const std::string& velmor, const std::string& file, long record, 
   detectFileSharing();
   if (!sharingActive) fatalError("no region locks on this system");
   std::string path = velmorDataPath(file);
-  Stream* stream = openShared(path, "r+b", ShareMode::DenyNone);
+  StreamHandle stream = openShared(path, "r+b", ShareMode::DenyNone);
   if (!stream) fatalError("cannot open %s", path.c_str());
   int64_t offset = static_cast<int64_t>(record - 1) * size;
   if (!stream->tryLock(offset, size)) fatalError("record %ld of %s is locked already", record, path.c_str());
   holdFor(secondsArgument(seconds));
   stream->unlock(offset, size);
-  closeStream(stream);
+  stream.reset();  // closed before the caller is told it may go on
   say("released");
   return 0;
 }
 
 int holdDenyWrite(const std::string& path, const char* seconds) {
-  Stream* stream = openShared(path, "r+b", ShareMode::DenyWrite);
+  StreamHandle stream = openShared(path, "r+b", ShareMode::DenyWrite);
   if (!stream) fatalError("cannot open %s with deny-write", path.c_str());
   holdFor(secondsArgument(seconds));
-  closeStream(stream);
+  stream.reset();  // closed before the caller is told it may go on
   say("released");
   return 0;
 }
@@ -153,7 +153,7 @@ int post(const std::string& velmor, int conference, int count, int pauseMillisec
   detectFileSharing();
   openConferenceFile();
   openHeaderFile(conference);
-  Stream* textFile = openMessageTextFile(conference);
+  StreamHandle textFile = openMessageTextFile(conference);
   say("ready");
   input().lineOrEnd();
 
@@ -169,7 +169,7 @@ int post(const std::string& velmor, int conference, int count, int pauseMillisec
     // another writer took the same message number.
     std::string text = "Posted on another node as " + std::to_string(number) + "\rsecond line\r";
     buildHeader(number, i + 1, from);
-    TextPlacement placement = appendMessageText(textFile, text.c_str(), text.size());
+    TextPlacement placement = appendMessageText(textFile.get(), text.c_str(), text.size());
     if (!placement.written) fatalError("text of %d not written", number);
     headerFile.record.setTextOffset(placement.textOffset);
     headerFile.record.setTextLength(placement.textLength);
@@ -177,7 +177,7 @@ int post(const std::string& velmor, int conference, int count, int pauseMillisec
     if (i == 0) first = number;
     last = number;
   }
-  closeStream(textFile);
+  textFile.reset();
   closeHeaderFile();
   closeRecordFile(conferenceFile);
   std::printf("posted %d %d\n", first, last);

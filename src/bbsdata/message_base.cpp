@@ -56,9 +56,9 @@ int16_t findFirstHeaderFrom(int32_t number) {
   return -1;
 }
 
-Stream* openMessageTextFile(int conference) {
+StreamHandle openMessageTextFile(int conference) {
   std::string path = velmorDataPath(messageTextFileName(conference));
-  Stream* stream = openOrCreateShared(path, ShareMode::DenyNone);
+  StreamHandle stream = openOrCreateShared(path, ShareMode::DenyNone);
   // Named as joined, not upper-cased: this file is no record file.
   if (!stream) fatalError("Unable to open: %s", path.c_str());
   return stream;

@@ -39,7 +39,7 @@ int16_t findFirstHeaderFrom(int32_t number);
 
 // Opens the text file of the conference for update, creating it when it is
 // missing; "Unable to open: %s" with the joined path when neither works.
-Stream* openMessageTextFile(int conference);
+StreamHandle openMessageTextFile(int conference);
 
 // Reads the text of the header into buffer with one locked read. Takes the
 // low 16 bits of textLength as Velmor does, but never more than capacity

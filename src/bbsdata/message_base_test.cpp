@@ -122,12 +122,12 @@ class MessageTextTest : public VelmorFilesTest {
 TEST_F(MessageTextTest, AnAppendedTextEndsInItsNulAndReadsBack) {
   int conference = tree.addConference("Echo");
   tree.appendMessage(conference, {.lines = {"First"}});  // 7 bytes
-  Stream* text = openMessageTextFile(conference);
-  TextPlacement placement = appendMessageText(text, "Hello\r", 6);
+  StreamHandle text = openMessageTextFile(conference);
+  TextPlacement placement = appendMessageText(text.get(), "Hello\r", 6);
   EXPECT_TRUE(placement.written);
   EXPECT_EQ(placement.textOffset, 7);
   EXPECT_EQ(placement.textLength, 7);
-  closeStream(text);
+  text.reset();
   EXPECT_EQ(testing_support::readWholeFile(tree.path("MWORK\\M0001.TXT")), std::string("First\r\0Hello\r\0", 14));
 
   text = openMessageTextFile(conference);
@@ -135,15 +135,14 @@ TEST_F(MessageTextTest, AnAppendedTextEndsInItsNulAndReadsBack) {
   header.setTextOffset(placement.textOffset);
   header.setTextLength(placement.textLength);
   char buffer[16];
-  EXPECT_EQ(readMessageText(text, header, buffer, sizeof buffer), 7u);
+  EXPECT_EQ(readMessageText(text.get(), header, buffer, sizeof buffer), 7u);
   EXPECT_STREQ(buffer, "Hello\r");
-  closeStream(text);
 }
 
 TEST_F(MessageTextTest, AReadNeverGoesPastTheBufferAndAlwaysEndsInANul) {
   int conference = tree.addConference("Echo");
   tree.appendMessage(conference, {.lines = {"abcdefghij"}});  // 12 bytes
-  Stream* text = openMessageTextFile(conference);
+  StreamHandle text = openMessageTextFile(conference);
   MessageHeaderRecord header;
   struct Case {
     int32_t offset, length;
@@ -161,11 +160,10 @@ TEST_F(MessageTextTest, AReadNeverGoesPastTheBufferAndAlwaysEndsInANul) {
     std::memset(buffer, 'X', sizeof buffer);
     header.setTextOffset(c.offset);
     header.setTextLength(c.length);
-    EXPECT_EQ(readMessageText(text, header, buffer, c.capacity), c.delivered) << c.offset << " " << c.length;
+    EXPECT_EQ(readMessageText(text.get(), header, buffer, c.capacity), c.delivered) << c.offset << " " << c.length;
     EXPECT_STREQ(buffer, c.contents);
     EXPECT_EQ(buffer[c.capacity], 'X') << "wrote past the buffer";
   }
-  closeStream(text);
 }
 
 TEST_F(MessageTextTest, ATextFileThatCannotBeOpenedIsNamedAsJoined) {
@@ -174,7 +172,7 @@ TEST_F(MessageTextTest, ATextFileThatCannotBeOpenedIsNamedAsJoined) {
             "Unable to open: " + runConfig.mainDirectory + "\\MWORK\\M0012.TXT");
   // A missing text file in an existing directory is created.
   runConfig.mainDirectory = tree.mainDirectory();
-  closeStream(openMessageTextFile(12));
+  openMessageTextFile(12);
   EXPECT_TRUE(std::filesystem::exists(tree.path("MWORK\\M0012.TXT")));
 }
 

@@ -1,6 +1,7 @@
 #include "bbsdata/record_file.h"
 
 #include <cstring>
+#include <utility>
 
 #include "base/ascii.h"
 #include "base/fatal_error.h"
@@ -15,7 +16,7 @@ int64_t recordStart(const RecordFile& file, int32_t k) {
 // Whether record k lies wholly inside the file as it is now.
 bool recordInFile(RecordFile& file, int32_t k) {
   if (k < 1) return false;
-  return recordStart(file, k) + file.recordSize() <= fileLength(file.stream);
+  return recordStart(file, k) + file.recordSize() <= fileLength(file.stream.get());
 }
 
 enum class Transfer { Read, Write };
@@ -24,8 +25,8 @@ enum class Transfer { Read, Write };
 bool transferOnce(RecordFile& file, int32_t k, Transfer direction) {
   if (!file.stream->seek(recordStart(file, k), platform::SeekFrom::Start)) return false;
   size_t items = direction == Transfer::Read
-                     ? lockedRead(file.buffer(), static_cast<size_t>(file.recordSize()), 1, file.stream)
-                     : lockedWrite(file.buffer(), static_cast<size_t>(file.recordSize()), 1, file.stream);
+                     ? lockedRead(file.buffer(), static_cast<size_t>(file.recordSize()), 1, file.stream.get())
+                     : lockedWrite(file.buffer(), static_cast<size_t>(file.recordSize()), 1, file.stream.get());
   return items == 1;
 }
 
@@ -60,23 +61,22 @@ Stream* openRecordFile(RecordFile& file, const std::string& path) {
   closeRecordFile(file);
   requirePathFits(path);
   file.storedPath = asciiUpperCased(path);
-  Stream* stream = openOrCreateShared(file.storedPath, ShareMode::DenyNone);
+  StreamHandle stream = openOrCreateShared(file.storedPath, ShareMode::DenyNone);
   if (!stream) fatalError("Unable to open: %s", file.storedPath.c_str());
-  file.stream = stream;
+  file.stream = std::move(stream);
   file.openFlag = 1;
-  return stream;
+  return file.stream.get();
 }
 
 void closeRecordFile(RecordFile& file) {
   if (!file.openFlag) return;
-  closeStream(file.stream);
-  file.stream = nullptr;
+  file.stream.reset();
   file.openFlag = 0;
 }
 
 int32_t recordCount(const RecordFile& file) {
   if (!file.openFlag) return 0;
-  return fileLength(file.stream) / file.recordSize();
+  return fileLength(file.stream.get()) / file.recordSize();
 }
 
 void requireRecords(const RecordFile& file, int32_t minimum) {

@@ -16,8 +16,8 @@ class RecordFile {
   RecordFile& operator=(const RecordFile&) = delete;
 
   int16_t openFlag = 0;
-  Stream* stream = nullptr;  // owned while open
-  std::string storedPath;    // upper-cased full path, at most maxPathLength characters
+  StreamHandle stream;     // empty while closed
+  std::string storedPath;  // upper-cased full path, at most maxPathLength characters
 
   uint8_t* buffer() const { return buffer_; }
   int32_t recordSize() const { return recordSize_; }
@@ -44,6 +44,7 @@ class RecordHandle : public RecordStorage<Record>, public RecordFile {
 // (an existing file is never opened "w+b", which would empty it). A file
 // that can be neither opened nor created ends the run with "Unable to open:
 // %s"; a path over maxPathLength characters with "Path too long: %s".
+// The stream returned stays the handle's.
 Stream* openRecordFile(RecordFile& file, const std::string& path);
 void closeRecordFile(RecordFile& file);
 

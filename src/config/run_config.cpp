@@ -56,17 +56,6 @@ size_t valueOffset(const char* upper, const char* name) {
   return 0;
 }
 
-class StreamCloser {
- public:
-  explicit StreamCloser(Stream* stream) : stream_(stream) {}
-  ~StreamCloser() { closeStream(stream_); }
-  StreamCloser(const StreamCloser&) = delete;
-  StreamCloser& operator=(const StreamCloser&) = delete;
-
- private:
-  Stream* stream_;
-};
-
 // Conference number, comma, echo directory; lines without a comma or without
 // a directory are passed over.
 void addLink(const char* line, const char* value, Key key) {
@@ -168,10 +157,10 @@ void loadConfiguration() {
   // many) sees nothing of the first.
   runConfig = RunConfig{};
   {
-    Stream* stream = openShared("HARLOW.CFG", "r+t", ShareMode::DenyNone);
-    if (stream == nullptr) fatalError("Unable to find HARLOW.CFG");
-    StreamCloser closer(stream);  // also on the way out of a fatal error
-    readLines(stream);
+    // Closed at the end of the block, also when a test's fatal hook throws.
+    StreamHandle stream = openShared("HARLOW.CFG", "r+t", ShareMode::DenyNone);
+    if (!stream) fatalError("Unable to find HARLOW.CFG");
+    readLines(stream.get());
   }
   trimField(runConfig.mainDirectory);
   trimField(runConfig.addressText);

@@ -66,6 +66,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/fatal_error.h"
@@ -147,13 +148,12 @@ size_t buildStoredMessage(const AreaLink& link, const RunConfig& config, bool ne
   StoredMsgHeader& stored = msgBuffer->header;
   setHeader(stored, header, link, config, netmail);
 
-  Stream* textFile = openMessageTextFile(link.conference);
+  StreamHandle textFile = openMessageTextFile(link.conference);
   OutgoingBody body(msgBuffer->text, sizeof msgBuffer->text, config.tagline, config.addressText);
   writeKludges(body, stored);
-  size_t length = readMessageText(textFile, header, bodyBuffer->text, sizeof bodyBuffer->text);
+  size_t length = readMessageText(textFile.get(), header, bodyBuffer->text, sizeof bodyBuffer->text);
   body.appendVelmorText(bodyBuffer->text, length, link.highAscii);
   body.finish();
-  closeStream(textFile);
   return stored.bytes.size() + body.length() + 1;
 }
 
@@ -197,7 +197,7 @@ class Publication {
   int64_t fileNumber_;
   std::vector<std::string>& storedNames_;
   std::vector<std::string> batch_;  // temporaries written, not yet published
-  std::vector<Stream*> openTemporaries_;  // batch_'s files, open until synced
+  std::vector<StreamHandle> openTemporaries_;  // batch_'s files, open until synced
   int32_t pendingPointer_ = 0;
   size_t batchLimit_ = batchSize;
 };
@@ -236,10 +236,10 @@ void Publication::settleLeftovers(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     std::optional<int32_t> msgNumber = temporaryMessageNumber(name, conference_);
     if (!msgNumber) continue;
-    Stream* file = openShared(pathOf(name), "r+b", ShareMode::DenyNone);
+    StreamHandle file = openShared(pathOf(name), "r+b", ShareMode::DenyNone);
     if (!file) fatalError("Unable to open file: %s!", pathOf(name).c_str());
     platform::FileFacts facts = file->facts();
-    closeStream(file);
+    file.reset();  // before the file is published or removed
     if (facts.links >= 2) {
       pointer = std::max(pointer, *msgNumber);
       published.push_back(name);
@@ -266,20 +266,20 @@ void Publication::add(int32_t msgNumber, size_t bytes) {
   // for the name in other letter cases. A name still taken can only be an
   // unsettled leftover of this very message, which goes.
   platform::OpenStatus status;
-  Stream* file = openShared(path, "w+bx", ShareMode::DenyWrite, &status);
+  StreamHandle file = openShared(path, "w+bx", ShareMode::DenyWrite, &status);
   if (!file && status == platform::OpenStatus::Exists && platform::os().removeFile(path))
     file = openShared(path, "w+bx", ShareMode::DenyWrite, &status);
   if (!file) fatalError("Unable to open file: %s!", path.c_str());
   // One write: the file is never seen with a header and no text, even here.
-  if (lockedWrite(msgBuffer, bytes, 1, file) != 1) {
-    closeStream(file);
+  if (lockedWrite(msgBuffer, bytes, 1, file.get()) != 1) {
+    file.reset();
     fatalError("Disk write error: %s!", path.c_str());
   }
   // Kept open and synced with the rest of the batch (finishBatch): the
   // file system's journal then commits the whole batch at the first sync,
   // and the others find their data already on disk.
   batch_.push_back(temporary);
-  openTemporaries_.push_back(file);
+  openTemporaries_.push_back(std::move(file));
   pendingPointer_ = msgNumber;
 
   // The file keeps its kludges; the ring gets the hash of the text without them.
@@ -295,11 +295,10 @@ void Publication::passBy(int32_t msgNumber) {
 }
 
 void Publication::syncTemporaries() {
-  for (Stream* file : openTemporaries_) file->startWriteback();
+  for (const StreamHandle& file : openTemporaries_) file->startWriteback();
   for (size_t i = 0; i < openTemporaries_.size(); ++i) {
     bool synced = openTemporaries_[i]->syncData();
-    closeStream(openTemporaries_[i]);
-    openTemporaries_[i] = nullptr;
+    openTemporaries_[i].reset();
     if (!synced) fatalError("Disk write error: %s!", pathOf(batch_[i]).c_str());
   }
   openTemporaries_.clear();

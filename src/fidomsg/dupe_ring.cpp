@@ -15,7 +15,7 @@ namespace {
 std::string ringFileName(int16_t conference) { return std::to_string(conference) + ".CRC"; }
 
 // The open ring file of the conference being worked on.
-Stream* ringFile = nullptr;
+StreamHandle ringFile;
 int16_t ringConference = 0;
 uint32_t lastFilledSlot = 0;
 
@@ -45,13 +45,13 @@ void encodeRing(const DupeRing& ring, uint8_t* bytes) {
 // short one.
 void createRingFile(const std::string& name) {
   std::string temporary = ".harlow-ring-" + name + ".tmp";
-  Stream* file = openShared(temporary, "w+b", ShareMode::DenyWrite);
+  StreamHandle file = openShared(temporary, "w+b", ShareMode::DenyWrite);
   if (!file) fatalError("Disk write error: %s!", name.c_str());
   uint8_t bytes[ringFileSize];
   encodeRing(DupeRing{}, bytes);
-  size_t written = lockedWrite(bytes, ringFileSize, 1, file);
+  size_t written = lockedWrite(bytes, ringFileSize, 1, file.get());
   bool synced = written == 1 && file->syncData();
-  closeStream(file);
+  file.reset();  // closed before it is published and its temporary name removed
   if (!synced) fatalError("Disk write error: %s!", name.c_str());
   platform::PublishResult published = platform::os().publishFile(temporary, name);
   // Exists: another program made it meanwhile; its ring is the one to use.
@@ -59,9 +59,9 @@ void createRingFile(const std::string& name) {
   platform::os().removeFile(temporary);
 }
 
-Stream* openRingForWriting(const std::string& name) {
+StreamHandle openRingForWriting(const std::string& name) {
   platform::OpenStatus status;
-  Stream* file = openShared(name, "r+b", ShareMode::DenyWrite, &status);
+  StreamHandle file = openShared(name, "r+b", ShareMode::DenyWrite, &status);
   if (!file && status == platform::OpenStatus::Missing) {
     createRingFile(name);
     file = openShared(name, "r+b", ShareMode::DenyWrite);
@@ -71,15 +71,14 @@ Stream* openRingForWriting(const std::string& name) {
 }
 
 void writeRingBytes(const uint8_t* bytes, int64_t offset, size_t length, const std::string& name) {
-  if (!ringFile->seek(offset, platform::SeekFrom::Start) || lockedWrite(bytes, length, 1, ringFile) != 1)
+  if (!ringFile->seek(offset, platform::SeekFrom::Start) || lockedWrite(bytes, length, 1, ringFile.get()) != 1)
     fatalError("Disk write error: %s!", name.c_str());
 }
 
 }  // namespace
 
 void closeDupeRingFile() {
-  closeStream(ringFile);
-  ringFile = nullptr;
+  ringFile.reset();
   ringConference = 0;
 }
 
@@ -87,7 +86,7 @@ void loadDupeRing(int16_t conference) {
   closeDupeRingFile();
   std::string name = ringFileName(conference);
   platform::OpenStatus status;
-  Stream* file = openShared(name, "r+b", ShareMode::DenyNone, &status);
+  StreamHandle file = openShared(name, "r+b", ShareMode::DenyNone, &status);
   if (!file) {
     // A ring that exists but stays held by another program is never replaced
     // by an empty one: the import would post again every stored message
@@ -99,9 +98,9 @@ void loadDupeRing(int16_t conference) {
     return;
   }
   uint8_t bytes[ringFileSize] = {};
-  int64_t expected = std::clamp<int64_t>(fileLength(file), 0, ringFileSize);
-  size_t got = lockedRead(bytes, 1, ringFileSize, file);
-  closeStream(file);
+  int64_t expected = std::clamp<int64_t>(fileLength(file.get()), 0, ringFileSize);
+  size_t got = lockedRead(bytes, 1, ringFileSize, file.get());
+  file.reset();  // before the deny-write open below, which this open would refuse
   // A read that could not get its lock (or failed) would leave an empty ring
   // that the next save writes over the real one; so it ends the run instead.
   if (static_cast<int64_t>(got) < expected) fatalError("Disk read error: %s!", name.c_str());
@@ -138,7 +137,7 @@ void storeDupeRingEntry() {
   store32(next, dupeRing->nextSlot);
   store32(value, dupeRing->crcs[lastFilledSlot]);
   WritePiece pieces[] = {{0, next, 4}, {4 + 4 * int64_t{lastFilledSlot}, value, 4}};
-  if (!lockedWritePieces(pieces, 2, ringFile)) fatalError("Disk write error: %s!", name.c_str());
+  if (!lockedWritePieces(pieces, 2, ringFile.get())) fatalError("Disk write error: %s!", name.c_str());
 }
 
 void syncDupeRing() {

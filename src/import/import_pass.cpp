@@ -60,22 +60,21 @@ enum class ReadResult { Read, PassedBy, StillBeingWritten };
 // still writing (see StillWritingRule).
 ReadResult readStoredMessage(const std::string& path) {
   if (path.size() > maxPathLength) fatalError("Path too long: %s", path.c_str());
-  Stream* file = openShared(path, "r+b", ShareMode::DenyNone);
+  StreamHandle file = openShared(path, "r+b", ShareMode::DenyNone);
   if (!file) fatalError("Unable to open file: %s!", path.c_str());
   platform::FileFacts before = file->facts();
-  int64_t size = before.ok ? before.size : fileLength(file);
+  int64_t size = before.ok ? before.size : fileLength(file.get());
   size_t wanted = static_cast<size_t>(importedTextLength(size));
   if (wanted == 0) {
-    closeStream(file);
     // A tosser that has created the file and not yet written it.
     return before.ok && recentlyModified(before) ? ReadResult::StillBeingWritten : ReadResult::PassedBy;
   }
   msgBuffer->header.clear();
-  bool headerRead = lockedRead(msgBuffer->header.bytes.data(), storedMsgHeaderSize, 1, file) == 1;
-  size_t textRead = headerRead ? lockedRead(msgBuffer->text, 1, wanted, file) : 0;
-  bool whole = textRead > 0 && endsInNul(file, size, textRead, wanted);
+  bool headerRead = lockedRead(msgBuffer->header.bytes.data(), storedMsgHeaderSize, 1, file.get()) == 1;
+  size_t textRead = headerRead ? lockedRead(msgBuffer->text, 1, wanted, file.get()) : 0;
+  bool whole = textRead > 0 && endsInNul(file.get(), size, textRead, wanted);
   platform::FileFacts after = file->facts();
-  closeStream(file);
+  file.reset();
   if (!headerRead || textRead == 0) return ReadResult::PassedBy;
   if (!sameFile(before, after) || (!whole && recentlyModified(after))) return ReadResult::StillBeingWritten;
   msgBuffer->text[textRead] = '\0';
@@ -147,6 +146,6 @@ void importConference(const AreaLink& link, const RunConfig& config, RunProgress
   if (headerFile.stream) headerFile.stream->syncData();
   syncHighPointerFile();
   closeHighPointerFile();
-  closeStream(posting.textFile);
+  posting.textFile.reset();
   closeHeaderFile();
 }

@@ -29,7 +29,7 @@ void postImportedMessage(ImportPosting& posting) {
 
   // The text goes first, so a header never points at text that is not there;
   // a text that could not be written stops the posting before the header.
-  TextPlacement placement = appendMessageText(posting.textFile, bodyBuffer->text, std::strlen(bodyBuffer->text));
+  TextPlacement placement = appendMessageText(posting.textFile.get(), bodyBuffer->text, std::strlen(bodyBuffer->text));
   if (!placement.written)
     fatalError("Disk write error: %s!", velmorDataPath(messageTextFileName(conference)).c_str());
   header.setTextOffset(placement.textOffset);

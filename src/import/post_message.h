@@ -12,7 +12,7 @@
 // What the import pass holds open for the postings of one conference.
 struct ImportPosting {
   int16_t conference = 0;
-  Stream* textFile = nullptr;
+  StreamHandle textFile;
   RunProgress* progress = nullptr;
   ConferenceCounts* counts = nullptr;  // parts counts every message posted
 };

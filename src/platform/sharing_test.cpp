@@ -95,14 +95,12 @@ TEST(RegionLocks, TwoProcessesWaitForEachOther) {
   char c;
   ASSERT_EQ(read(ready[0], &c, 1), 1);
   auto start = std::chrono::steady_clock::now();
-  Stream* stream = openShared("H.DAT", "r+b", ShareMode::DenyNone);
+  StreamHandle stream = openShared("H.DAT", "r+b", ShareMode::DenyNone);
   ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(lockedWrite("abcd", 4, 1, stream), 1u);
+  EXPECT_EQ(lockedWrite("abcd", 4, 1, stream.get()), 1u);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
-  closeStream(stream);
-  Stream* other = openShared("LOCKED.DAT", "r+b", ShareMode::DenyNone);
-  EXPECT_NE(other, nullptr);
-  closeStream(other);
+  stream.reset();
+  EXPECT_NE(openShared("LOCKED.DAT", "r+b", ShareMode::DenyNone), nullptr);
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

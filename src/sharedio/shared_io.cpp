@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 bool sharingActive = false;
 
@@ -18,14 +19,14 @@ std::string buildDataPath(const std::string& directory, const std::string& name)
   return path + name;
 }
 
-Stream* openShared(const std::string& path, const char* mode, ShareMode share, platform::OpenStatus* status) {
+StreamHandle openShared(const std::string& path, const char* mode, ShareMode share, platform::OpenStatus* status) {
   platform::OpenStatus last = platform::OpenStatus::Failed;
   for (int attempt = 0; attempt < retryPolicy().attempts; ++attempt) {
     platform::OpenResult result = platform::os().open(path, mode, share);
     last = result.status;
     if (result.status == platform::OpenStatus::Opened) {
       if (status) *status = last;
-      return result.file.release();
+      return std::move(result.file);
     }
     // Only a sharing conflict ends when the other program lets go; a missing
     // file, a permission error or a read-only file system stays as it is.
@@ -36,18 +37,16 @@ Stream* openShared(const std::string& path, const char* mode, ShareMode share, p
   return nullptr;
 }
 
-Stream* openShared(const std::string& path, const char* mode, ShareMode share, bool* missing) {
+StreamHandle openShared(const std::string& path, const char* mode, ShareMode share, bool* missing) {
   platform::OpenStatus status;
-  Stream* stream = openShared(path, mode, share, &status);
+  StreamHandle stream = openShared(path, mode, share, &status);
   if (missing) *missing = !stream && status == platform::OpenStatus::Missing;
   return stream;
 }
 
-void closeStream(Stream* stream) { delete stream; }
-
-Stream* openOrCreateShared(const std::string& path, ShareMode share) {
+StreamHandle openOrCreateShared(const std::string& path, ShareMode share) {
   bool missing = false;
-  Stream* stream = openShared(path, "r+b", share, &missing);
+  StreamHandle stream = openShared(path, "r+b", share, &missing);
   if (!stream && missing) stream = openShared(path, "w+b", share);
   return stream;
 }

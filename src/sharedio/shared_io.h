@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/system.h"
@@ -34,20 +35,27 @@ constexpr size_t maxPathLength = 80;
 // also gets the backslash. Copied as text, never used as a format.
 std::string buildDataPath(const std::string& directory, const std::string& name);
 
-// nullptr when every attempt failed or at once when the file or its
-// directory is missing; *missing (when given) tells the two apart.
-Stream* openShared(const std::string& path, const char* mode, ShareMode share, bool* missing = nullptr);
+// An open stream and its owner: the file is closed (its locks and sharing
+// marks dropped) when the handle is destroyed or reset. After closeAllFiles
+// a handle still deletes its stream, whose descriptor is already closed and
+// is not closed again, so a handle that outlives the exit routine (one in
+// static storage) never closes a descriptor the process has reused.
+// Functions that only use a stream take a plain Stream*.
+using StreamHandle = std::unique_ptr<Stream>;
+
+// Empty when every attempt failed or at once when the file or its directory
+// is missing; *missing (when given) tells the two apart.
+StreamHandle openShared(const std::string& path, const char* mode, ShareMode share, bool* missing = nullptr);
 // The same, telling the caller why there is no stream. Only Busy (a sharing
 // conflict) is waited out over every attempt; Missing, Exists (an exclusive
 // "w+bx" create of a name that is taken), Denied and Failed end the attempts
 // at once.
-Stream* openShared(const std::string& path, const char* mode, ShareMode share, platform::OpenStatus* status);
-void closeStream(Stream* stream);  // nullptr is ignored
+StreamHandle openShared(const std::string& path, const char* mode, ShareMode share, platform::OpenStatus* status);
 
 // Opens for update, creating the file empty only when it is missing: "w+b"
 // empties an existing file, so a file that is merely busy must never get it.
-// nullptr when neither worked; the caller names the fault.
-Stream* openOrCreateShared(const std::string& path, ShareMode share);
+// Empty when neither worked; the caller names the fault.
+StreamHandle openOrCreateShared(const std::string& path, ShareMode share);
 
 // The byte-range lock of [offset, offset + length) taken within the retry
 // policy, one pause per failed attempt; true when held, or when no lock is

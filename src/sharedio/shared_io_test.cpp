@@ -34,10 +34,8 @@ TEST(OpenShared, MissingEndsAtOnceAndConflictsAreRetried) {
 
   system.fake.files["A.DAT"] = std::make_shared<testing_support::FakeSystem::FakeFileData>();
   system.fake.busyOpens = 2;
-  Stream* stream = openShared("A.DAT", "r+b", ShareMode::DenyNone, &missing);
-  EXPECT_NE(stream, nullptr);
+  EXPECT_NE(openShared("A.DAT", "r+b", ShareMode::DenyNone, &missing), nullptr);
   EXPECT_EQ(system.fake.pauses, 2);
-  closeStream(stream);
 
   system.fake.busyOpens = 100;
   system.fake.pauses = 0;
@@ -60,8 +58,9 @@ TEST(OpenShared, APermissionErrorOrReadOnlyFileSystemIsNotWaitedOut) {
 TEST(LockedTransfers, LockOnlyWhenSharingIsActiveAndNeverForZeroBytes) {
   CatchFatal shortRetries;
   UseFakeSystem system;
-  Stream* stream = openShared("B.DAT", "w+b", ShareMode::DenyNone);
-  ASSERT_NE(stream, nullptr);
+  StreamHandle handle = openShared("B.DAT", "w+b", ShareMode::DenyNone);
+  ASSERT_NE(handle, nullptr);
+  Stream* stream = handle.get();
   sharingActive = false;
   EXPECT_EQ(lockedWrite("abcd", 2, 2, stream), 2u);
   EXPECT_EQ(system.fake.lockCalls + system.fake.unlockCalls, 0);
@@ -90,7 +89,6 @@ TEST(LockedTransfers, LockOnlyWhenSharingIsActiveAndNeverForZeroBytes) {
   EXPECT_EQ(lockedRead(buffer, 6, 1, stream), 1u);
   EXPECT_EQ(std::string(buffer, 6), "abcdef");
   sharingActive = false;
-  closeStream(stream);
 }
 
 TEST(LockedReadLine, EmptyFileTakesNoLockAndTextModeReadsDosLines) {
@@ -98,20 +96,18 @@ TEST(LockedReadLine, EmptyFileTakesNoLockAndTextModeReadsDosLines) {
   CatchFatal shortRetries;
   sharingActive = true;
   testing_support::writeWholeFile("empty.txt", "");
-  Stream* empty = openShared("EMPTY.TXT", "r+t", ShareMode::DenyNone);
+  StreamHandle empty = openShared("EMPTY.TXT", "r+t", ShareMode::DenyNone);
   char line[16];
-  EXPECT_EQ(lockedReadLine(line, sizeof line, empty), nullptr);
-  closeStream(empty);
+  EXPECT_EQ(lockedReadLine(line, sizeof line, empty.get()), nullptr);
 
   testing_support::writeWholeFile("t.txt", std::string("one\r\ntwo\rthree\r\n0123456789ABCDEFGH\r\nlast\x1A" "after\r\n"));
-  Stream* text = openShared("T.TXT", "r+t", ShareMode::DenyNone);
+  StreamHandle text = openShared("T.TXT", "r+t", ShareMode::DenyNone);
   ASSERT_NE(text, nullptr);
   std::vector<std::string> lines;
-  while (lockedReadLine(line, sizeof line, text)) lines.emplace_back(line);
+  while (lockedReadLine(line, sizeof line, text.get())) lines.emplace_back(line);
   std::vector<std::string> expected = {"one\n", "two\rthree\n", "0123456789ABCDE", "FGH\n", "last"};
   EXPECT_EQ(lines, expected);
-  EXPECT_EQ(fileLength(text), 48);
-  closeStream(text);
+  EXPECT_EQ(fileLength(text.get()), 48);
   sharingActive = false;
 }
 
