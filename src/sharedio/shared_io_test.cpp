@@ -111,4 +111,26 @@ TEST(LockedReadLine, EmptyFileTakesNoLockAndTextModeReadsDosLines) {
   sharingActive = false;
 }
 
+// The exit routine closes every descriptor but frees no stream; a handle in
+// static storage is destroyed after it. By then the descriptor number may
+// belong to a file opened since (the kernel hands out the lowest free one),
+// which the late handle must leave open.
+TEST(StreamHandle, AHandleDestroyedAfterTheExitRoutineLeavesAReusedDescriptorAlone) {
+  testing_support::TempDir dir;
+  CatchFatal shortRetries;
+  testing_support::writeWholeFile("A.DAT", "aaaa");
+  testing_support::writeWholeFile("B.DAT", "bbbb");
+  StreamHandle late = openShared("A.DAT", "r+b", ShareMode::DenyNone);
+  ASSERT_NE(late, nullptr);
+  closeAllFiles();
+  char bytes[4];
+  EXPECT_EQ(late->read(bytes, 1, 4), 0u);  // closed: every later call fails
+
+  StreamHandle reused = openShared("B.DAT", "r+b", ShareMode::DenyNone);
+  ASSERT_NE(reused, nullptr);
+  late.reset();
+  EXPECT_EQ(reused->read(bytes, 1, 4), 4u);
+  EXPECT_EQ(std::string(bytes, 4), "bbbb");
+}
+
 }  // namespace
