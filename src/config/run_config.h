@@ -38,6 +38,11 @@ struct RunConfig {
   int16_t akaCount = 0;
   std::vector<AreaLink> links;
   int16_t linkCount = 0;
+  // The opt-in kludges of today's networks ("MSGID=YES", "TZUTC=YES",
+  // "CHARSET=YES"); all off, every byte written stays as without them.
+  bool msgid = false;
+  bool tzutc = false;
+  bool charset = false;
 };
 
 extern RunConfig runConfig;
