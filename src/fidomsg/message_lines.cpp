@@ -33,6 +33,21 @@ std::string fmptKludge(int16_t origPoint) { return formatted("%cFMPT %d\r", klud
 
 std::string pidKludge() { return formatted("%cPID: Harlow v11.0\r", kludgeStart); }
 
+std::string msgidKludge(int16_t zone, int16_t net, int16_t node, int16_t point, uint32_t serial) {
+  std::string address = formatted("%d:%d/%d", zone, net, node);
+  if (point != 0) address += formatted(".%d", point);
+  return formatted("%cMSGID: %s %08x\r", kludgeStart, address.c_str(), serial);
+}
+
+std::string tzutcKludge(int offsetMinutes) {
+  int magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+  return formatted("%cTZUTC: %s%02d%02d\r", kludgeStart, offsetMinutes < 0 ? "-" : "", magnitude / 60, magnitude % 60);
+}
+
+std::string chrsKludge(bool highAscii) {
+  return formatted("%cCHRS: %s\r", kludgeStart, highAscii ? "CP437 2" : "ASCII 1");
+}
+
 std::string tearLine() { return "\r\n--- Harlow v11.0\r\n"; }
 
 std::string originLine(std::string_view tagline, std::string_view addressText) {
