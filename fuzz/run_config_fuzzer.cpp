@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <string>
 
+#include "base/fatal_error.h"
 #include "config/run_config.h"
 #include "fuzz_check.h"
-#include "run/fatal_error.h"
 #include "sharedio/shared_io.h"
 #include "test_support.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "run/fatal_error.h"
+#include "base/fatal_error.h"
 #include "sharedio/shared_io.h"
 
 namespace testing_support {
@@ -21,14 +21,7 @@ struct FatalCaught : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] inline void throwingFatalHandler(const char* format, ...) {
-  char buffer[1024];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  throw FatalCaught(buffer);
-}
+[[noreturn]] inline void throwingFatalHandler(const char* message) { throw FatalCaught(message); }
 
 // While alive: fatal errors throw FatalCaught, retries are 3 attempts of 1 ms.
 class CatchFatal {

@@ -32,15 +32,15 @@
 #include <string>
 #include <thread>
 
+#include "base/fatal_error.h"
 #include "bbsdata/conference_file.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/user_files.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/velmor_paths.h"
 #include "config/run_config.h"
-#include "run/fatal_error.h"
-#include "run/tool_fatal_handler.h"
 #include "sharedio/shared_io.h"
+#include "tool_fatal_handler.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 // code 1 when it could not do its work.
 #include <cstdio>
 
+#include "base/fatal_error.h"
 #include "bbsdata/high_pointer_reset.h"
 #include "config/run_config.h"
-#include "run/fatal_error.h"
-#include "run/tool_fatal_handler.h"
+#include "tool_fatal_handler.h"
 
 namespace {
 

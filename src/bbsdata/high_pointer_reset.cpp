@@ -1,7 +1,7 @@
 #include "bbsdata/high_pointer_reset.h"
 
+#include "base/fatal_error.h"
 #include "bbsdata/velmor_files.h"
-#include "run/fatal_error.h"
 #include "sharedio/shared_io.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/fatal_error.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/velmor_paths.h"
-#include "run/fatal_error.h"
 
 Stream* openHeaderFile(int conference) { return openRecordFile(headerFile, velmorDataPath(headerFileName(conference))); }
 

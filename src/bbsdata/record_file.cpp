@@ -2,17 +2,11 @@
 
 #include <cstring>
 
+#include "base/ascii.h"
+#include "base/fatal_error.h"
 #include "bbsdata/velmor_paths.h"
-#include "run/fatal_error.h"
 
 namespace {
-
-std::string upperCased(const std::string& text) {
-  std::string result = text;
-  for (char& c : result)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return result;
-}
 
 int64_t recordStart(const RecordFile& file, int32_t k) {
   return (static_cast<int64_t>(k) - 1) * file.recordSize();
@@ -65,7 +59,7 @@ bool transferWithRetries(RecordFile& file, int32_t k, Transfer direction) {
 Stream* openRecordFile(RecordFile& file, const std::string& path) {
   closeRecordFile(file);
   requirePathFits(path);
-  file.storedPath = upperCased(path);
+  file.storedPath = asciiUpperCased(path);
   bool missing = false;
   Stream* stream = openShared(file.storedPath, "r+b", ShareMode::DenyNone, &missing);
   if (!stream && missing) stream = openShared(file.storedPath, "w+b", ShareMode::DenyNone);

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "bbsdata/bbsdata_test_case.h"
-#include "bbsdata/system_file.h"
 #include "bbsdata/velmor_files.h"
 #include "fake_system.h"
 

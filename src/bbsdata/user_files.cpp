@@ -1,25 +1,13 @@
 #include "bbsdata/user_files.h"
 
+#include "base/ascii.h"
 #include "bbsdata/velmor_files.h"
-
-namespace {
-
-char foldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (foldCase(a[i]) != foldCase(b[i])) return false;
-  return true;
-}
-
-}  // namespace
 
 int32_t nameHash(const std::string& text) {
   int32_t hash = 0;
   for (char c : text) {
     if (c == '\0') break;
-    auto byte = static_cast<uint8_t>(foldCase(c));
+    auto byte = static_cast<uint8_t>(asciiUpper(c));
     int32_t value = byte == 0xFF ? -1 : byte;
     hash = (hash * 256 + value) % userIndexSlots;  // the remainder keeps the dividend's sign
   }
@@ -38,7 +26,7 @@ int32_t findInUserIndex(int index, const std::string& name) {
     // A slot beyond the end of a short file reads as an empty record: free.
     readRecord(file, slot);
     if (file.record.isFree()) return 0;
-    if (sameName(file.record.indexName(), name)) return slot;
+    if (asciiEqualIgnoringCase(file.record.indexName(), name)) return slot;
     slot = slot == userIndexSlots ? 1 : slot + 1;
   }
   return 0;

@@ -1,8 +1,7 @@
 #include "bbsdata/velmor_files.h"
 
-#include <cstdlib>
+#include "base/exit_routines.h"
 
-#include "bbsdata/system_file.h"
 #include "bbsdata/velmor_paths.h"
 
 RecordHandle<SystemRecord> systemFile;
@@ -30,6 +29,20 @@ Stream* openUserIndex(int selector) {
   return nullptr;
 }
 
+void readSystemRecord() {
+  openSystemFile();
+  requireRecords(systemFile, 1);
+  readRecord(systemFile, 1);
+  closeRecordFile(systemFile);
+}
+
+void writeSystemRecord() {
+  openSystemFile();
+  systemFile.record.prepareForWrite();
+  writeRecord(systemFile, 1);
+  closeRecordFile(systemFile);
+}
+
 void startVelmorFiles() {
   detectFileSharing();
   readSystemRecord();
@@ -48,11 +61,7 @@ void startVelmorFiles() {
   openUserIndex(userNameIndex);
   openUserIndex(aliasIndex);
 
-  static bool closingRegistered = false;
-  if (!closingRegistered) {
-    std::atexit(closeAllFiles);
-    closingRegistered = true;
-  }
+  atProcessExit(ExitStage::CloseFiles, closeAllFiles);
 }
 
 void closeVelmorFiles() {

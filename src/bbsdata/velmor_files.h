@@ -35,8 +35,15 @@ Stream* openUserIndex(int selector);
 
 // Detects file sharing, reads the system record (which must be there),
 // counts the conferences and file areas, opens the five user files for the
-// rest of the run and registers closeAllFiles for the end of the process.
+// rest of the run and has closeAllFiles run when the process ends.
 void startVelmorFiles();
+
+// SYSDAT1.DAT is opened and closed around every use; its record stays in
+// systemFile.record (the export takes the sysop name from there).
+// readSystemRecord ends the run with "Possibly Corrupted Data File: %s" when
+// the file holds less than one whole record.
+void readSystemRecord();
+void writeSystemRecord();
 
 // Closes every handle above (tests start each case from closed handles).
 void closeVelmorFiles();

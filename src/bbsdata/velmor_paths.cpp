@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "base/fatal_error.h"
 #include "config/run_config.h"
-#include "run/fatal_error.h"
 #include "sharedio/shared_io.h"
 
 void requirePathFits(const std::string& path) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "bbsdata/record_bytes.h"
+#include "base/record_bytes.h"
 
 // MWORK\MCONF.DAT, record n for conference n.
 class ConferenceRecord : public RecordBytes<1024> {

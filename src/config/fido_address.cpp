@@ -1,8 +1,8 @@
 #include <cstring>
 
+#include "base/fatal_error.h"
 #include "config/run_config.h"
 #include "config/text_routines.h"
-#include "run/fatal_error.h"
 
 namespace {
 

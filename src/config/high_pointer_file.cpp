@@ -1,6 +1,6 @@
 #include "config/high_pointer_file.h"
 
-#include "run/fatal_error.h"
+#include "base/fatal_error.h"
 
 int32_t highPointer = 0;
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/fatal_error.h"
 #include "config/text_routines.h"
-#include "run/fatal_error.h"
 #include "sharedio/shared_io.h"
 
 RunConfig runConfig;

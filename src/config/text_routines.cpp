@@ -2,12 +2,9 @@
 
 #include <cstring>
 
-namespace {
+#include "base/ascii.h"
 
-bool isAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
-bool isAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
-char toAsciiUpper(char c) { return isAsciiLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
-char toAsciiLower(char c) { return isAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
+namespace {
 
 // The C locale's white space, spelled out so no locale can widen it.
 bool isBlankForNumber(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -35,7 +32,7 @@ char* properCase(char* text) {
     if (*p == ' ') {
       wordStart = true;
     } else {
-      *p = wordStart ? toAsciiUpper(*p) : toAsciiLower(*p);
+      *p = wordStart ? asciiUpper(*p) : asciiLower(*p);
       wordStart = false;
     }
   }
@@ -43,7 +40,7 @@ char* properCase(char* text) {
 }
 
 char* upperCase(char* text) {
-  for (char* p = text; *p != '\0'; ++p) *p = toAsciiUpper(*p);
+  for (char* p = text; *p != '\0'; ++p) *p = asciiUpper(*p);
   return text;
 }
 

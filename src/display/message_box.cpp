@@ -7,16 +7,18 @@
 #include <cstring>
 #include <new>
 
+#include "base/ascii.h"
+#include "base/fatal_error.h"
 #include "display/screen_primitives.h"
 #include "display/text_window.h"
-#include "run/console_output.h"
 
 namespace {
 
 constexpr size_t widestBoxLine = 74;
 constexpr size_t mostBoxLines = 18;
 
-int upperCase(int character) { return character >= 'a' && character <= 'z' ? character - 'a' + 'A' : character; }
+// A hotkey is an int (a key code): only the ASCII letters fold.
+int upperCase(int character) { return character < 128 ? asciiUpper(static_cast<char>(character)) : character; }
 
 int hotkeyOf(const MessageButton& button) {
   size_t length = std::strlen(button.label);
@@ -26,10 +28,9 @@ int hotkeyOf(const MessageButton& button) {
 
 int16_t labelLength(const MessageButton& button) { return static_cast<int16_t>(std::strlen(button.label)); }
 
-[[noreturn]] void outOfMemory() {
-  writeFatalText("Out of Memory\n");
-  std::exit(1);
-}
+// Not fatalError: the hook may be the start-up handler, which would open
+// another box and need the memory that just ran out.
+[[noreturn]] void outOfMemory() { consoleFatalHandler("Out of Memory\n"); }
 
 class Box {
  public:
@@ -236,17 +237,10 @@ std::vector<std::string> boxLinesFor(const std::string& text) {
   return lines;
 }
 
-void startupFatalHandler(const char* format, ...) {
-  char buffer[1024];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(buffer, sizeof buffer, format, args);  // longer messages are cut at 1,023
-  va_end(args);
-  if (!screenInteractive()) {
-    writeFatalText(buffer);
-    std::exit(1);
+void startupFatalHandler(const char* message) {
+  if (screenInteractive()) {
+    static const MessageButton ok[1] = {{"Ok", 0, nullptr, nullptr}};
+    messageBoxLines(13, 40, 1, ok, 0, boxLinesFor(message));
   }
-  static const MessageButton ok[1] = {{"Ok", 0, nullptr, nullptr}};
-  messageBoxLines(13, 40, 1, ok, 0, boxLinesFor(buffer));
-  std::exit(1);
+  consoleFatalHandler(screenInteractive() ? "" : message);
 }

@@ -29,7 +29,7 @@ void drawButton(int16_t row, int16_t column, int16_t hotkeyIndex, const char* la
 // The fatal handler of the start-up phase: the message in a box with an "Ok"
 // button, then exit code 1. Without a terminal nobody could answer the box,
 // so the text goes to standard output as the console handler writes it.
-[[noreturn]] void startupFatalHandler(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void startupFatalHandler(const char* message);
 
 // The lines a fatal message is shown in: at most 74 characters each, the
 // widest box whose shadow still fits on the screen (a path can make the text

@@ -191,7 +191,7 @@ TEST(StartupFatalHandler, ShowsTheBoxAndEndsWithExitCode1) {
         FakeScreen screen;
         screen.terminal.key(27);
         screen.terminal.key('o');
-        startupFatalHandler("Unable to find %s", "HARLOW.CFG");
+        startupFatalHandler("Unable to find HARLOW.CFG");
       },
       testing::ExitedWithCode(1), "");
 }
@@ -203,7 +203,7 @@ TEST(StartupFatalHandler, WithoutATerminalWritesTheTextAsTheConsoleDoes) {
       {
         useTerminal(nullptr);
         if (!std::freopen(output.c_str(), "w", stdout)) std::_Exit(3);
-        startupFatalHandler("Unable to open: %s", "C:\\VELMOR\\100%\\SYSDAT1.DAT");
+        startupFatalHandler("Unable to open: C:\\VELMOR\\100%\\SYSDAT1.DAT");
       },
       testing::ExitedWithCode(1), "");
   EXPECT_EQ(testing_support::readWholeFile(output), "Unable to open: C:\\VELMOR\\100%\\SYSDAT1.DAT");

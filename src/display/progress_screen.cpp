@@ -38,14 +38,28 @@ void drawProgressScreen() {
   listWindow = openWindow(7, 7, 22, 74, whiteOnBlue, noFrame);
 }
 
-int progressPrintf(const char* format, ...) {
-  if (listWindow == nullptr) return -1;
+namespace {
+
+// A "\n" ends the line, scrolling the list when it is full.
+__attribute__((format(printf, 1, 2))) void listPrintf(const char* format, ...) {
+  if (listWindow == nullptr) return;
   va_list args;
   va_start(args, format);
-  int length = vwindowPrintf(listWindow, format, args);
+  vwindowPrintf(listWindow, format, args);
   va_end(args);
-  return length;
 }
+
+}  // namespace
+
+void ProgressScreen::conferenceStarted(int16_t, const std::string& name, const std::string&) {
+  listPrintf(" %-40s", name.c_str());
+}
+// The backspaces step over the count just printed, so it is rewritten where it stands.
+void ProgressScreen::exportStarted() { listPrintf("%9d", 0); }
+void ProgressScreen::exported(int32_t total) { listPrintf("\b\b\b\b\b\b\b\b\b%9d", total); }
+void ProgressScreen::importStarted() { listPrintf("%10d", 0); }
+void ProgressScreen::imported(int32_t partsTotal) { listPrintf("\b\b\b\b\b\b\b\b\b\b%10d", partsTotal); }
+void ProgressScreen::conferenceFinished(const ConferenceCounts&) { listPrintf("\n"); }
 
 void openResetNotice() {
   resetNotice = openWindow(11, 12, 14, 69, blackOnGrey, frameWithShadow);
@@ -68,5 +82,3 @@ void closeProgressScreen() {
 void beforeChildProgram() { suspendTextScreen(); }
 
 void afterChildProgram() { resumeTextScreen(); }
-
-TextWindow* progressListWindow() { return listWindow; }

@@ -4,13 +4,26 @@
 // to a child program.
 #pragma once
 
+#include "base/run_progress.h"
 #include "display/screen_primitives.h"  // mouseHide
 #include "display/text_window.h"        // initWindows
 
 // Draws the whole screen and opens the frame and list windows.
 void drawProgressScreen();
-// Prints into the list window (a "\n" ends the line, scrolling when full).
-int progressPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The run's progress as list lines: the conference's name, then its export
+// count and its import count, right-aligned under the heading and rewritten
+// in place as they grow; each conference ends its line. Draws nothing while
+// the progress screen is not up.
+class ProgressScreen : public RunProgress {
+ public:
+  void conferenceStarted(int16_t conference, const std::string& name, const std::string& echoDirectory) override;
+  void exportStarted() override;
+  void exported(int32_t total) override;
+  void importStarted() override;
+  void imported(int32_t partsTotal) override;
+  void conferenceFinished(const ConferenceCounts& counts) override;
+};
 // The notice that reset.exe is run to bring HARLOW.HGH in line.
 void openResetNotice();
 void closeResetNotice();
@@ -21,6 +34,3 @@ void closeProgressScreen();
 // the screen stays as drawn; afterwards the screen is redrawn in full.
 void beforeChildProgram();
 void afterChildProgram();
-
-// The list window while the progress screen is up (tests).
-TextWindow* progressListWindow();

@@ -48,13 +48,15 @@ TEST(ProgressScreen, TitleBarFrameHeadingAndSeparator) {
 TEST(ProgressScreen, TwentyConferencesLeaveTheLastFifteenAndAnEmptyLine) {
   FakeScreen screen;
   drawProgressScreen();
+  ProgressScreen progress;
+  ConferenceCounts counts;
   for (int i = 1; i <= 20; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "Conference %d", i);
-    progressPrintf(" %-40s", name);
-    progressPrintf("%9d", i * 3);
-    progressPrintf("%10d", i);
-    progressPrintf("\n");
+    progress.conferenceStarted(static_cast<int16_t>(i), "Conference " + std::to_string(i), "ECHO");
+    progress.exportStarted();
+    for (int n = 1; n <= i * 3; ++n) progress.exported(n);
+    progress.importStarted();
+    for (int n = 1; n <= i; ++n) progress.imported(n);
+    progress.conferenceFinished(counts);
   }
   for (int line = 1; line <= 15; ++line) {
     char expected[80];
@@ -79,7 +81,14 @@ TEST(ProgressScreen, ClosingLeavesTheShadedBackgroundAsItWas) {
   closeResetNotice();
   EXPECT_EQ(wholeScreen(), shown);
 
-  progressPrintf(" %-40s%9d%10d\n", "Netmail", 1, 2);
+  ProgressScreen progress;
+  progress.conferenceStarted(3, "Netmail", "NETMAIL");
+  progress.exportStarted();
+  progress.exported(1);
+  progress.importStarted();
+  progress.imported(1);
+  progress.imported(2);
+  progress.conferenceFinished(ConferenceCounts{});
   closeProgressScreen();
   for (int r = 3; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) {

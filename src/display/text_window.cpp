@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/console_output.h"
+#include "base/exit_routines.h"
+#include "base/fatal_error.h"
 #include "display/screen_primitives.h"
-#include "run/console_output.h"
 
 namespace {
 
@@ -21,10 +23,8 @@ int16_t savedRight(const TextWindow* window) {
   return static_cast<int16_t>(window->right + 2 * shadowMargin(window));
 }
 
-[[noreturn]] void outOfWindowMemory() {
-  writeFatalText("Not enough memory to open window\n");
-  std::exit(1);
-}
+// Not fatalError: the start-up hook would try to open a window for it.
+[[noreturn]] void outOfWindowMemory() { consoleFatalHandler("Not enough memory to open window\n"); }
 
 void openInto(TextWindow& window, int16_t top, int16_t left, int16_t bottom, int16_t right, uint16_t attribute,
               uint16_t flags) {
@@ -191,7 +191,8 @@ void restoreUserScreen() {
   mouseHide();
   closeTextScreen();
   // A fatal message kept back while the display covered the terminal can
-  // be read now that the user's screen is back.
+  // be read now that the user's screen is back (also printed by the last
+  // exit stage, should the screen be restored only there).
   flushDeferredFatalText();
 }
 
@@ -204,9 +205,5 @@ void initWindows() {
   // Standard output on this same terminal would be drawn over and then
   // wiped by the restore: fatal texts wait until the user's screen is back.
   if (screenTerminal().isStandardOutput()) setFatalTextDeferred(true);
-  static bool registered = false;
-  if (!registered) {
-    registered = true;
-    std::atexit(restoreUserScreen);
-  }
+  atProcessExit(ExitStage::RestoreScreen, restoreUserScreen);
 }

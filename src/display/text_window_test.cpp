@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/console_output.h"
 #include "display/fake_terminal.h"
 #include "display/screen_primitives.h"
-#include "run/console_output.h"
 
 namespace {
 

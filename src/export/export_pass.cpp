@@ -3,29 +3,29 @@
 #include <cstring>
 #include <string>
 
+#include "base/fatal_error.h"
 #include "bbsdata/conference_file.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
 #include "config/high_pointer_file.h"
 #include "config/run_config.h"
-#include "display/progress_screen.h"
-#include "export/echo_directory.h"
 #include "export/outgoing_body.h"
 #include "fidomsg/control_lines.h"
 #include "fidomsg/date_time.h"
 #include "fidomsg/dupe_ring.h"
-#include "fidomsg/message_lines.h"
+#include "fidomsg/echo_directory.h"
 #include "fidomsg/message_buffers.h"
+#include "fidomsg/message_lines.h"
 #include "fidomsg/stored_message.h"
-#include "run/fatal_error.h"
 
 namespace {
 
 // The address and attribute rules: ordinary conferences carry only this
 // system's net and node on both sides; netmail goes to the header's
 // destination; a fake-address link goes privately to the fake address.
-void setAddresses(StoredMsgHeader& stored, const MessageHeaderRecord& header, const AreaLink& link, bool netmail) {
-  const FidoAddress& own = runConfig.address;
+void setAddresses(StoredMsgHeader& stored, const MessageHeaderRecord& header, const AreaLink& link,
+                  const RunConfig& config, bool netmail) {
+  const FidoAddress& own = config.address;
   uint16_t attribute = attributeLocal;
   if (header.statusBit(MessageHeaderRecord::privateBit) || link.viaFakeAddress) attribute |= attributePrivate;
   if (header.statusBit(MessageHeaderRecord::crashBit)) attribute |= attributeCrash;
@@ -33,7 +33,7 @@ void setAddresses(StoredMsgHeader& stored, const MessageHeaderRecord& header, co
   FidoAddress dest = orig;
   if (link.viaFakeAddress) {
     orig = own;
-    dest = runConfig.fakeAddress;
+    dest = config.fakeAddress;
     attribute |= attributeKillSent;
   } else if (netmail) {
     orig = own;
@@ -51,7 +51,8 @@ void setAddresses(StoredMsgHeader& stored, const MessageHeaderRecord& header, co
   stored.setAttribute(static_cast<int16_t>(attribute));
 }
 
-void setHeader(StoredMsgHeader& stored, const MessageHeaderRecord& header, const AreaLink& link, bool netmail) {
+void setHeader(StoredMsgHeader& stored, const MessageHeaderRecord& header, const AreaLink& link,
+               const RunConfig& config, bool netmail) {
   std::string from = header.fromName();
   // Only the exact word: "SYSOP" or "Sysop Jones" are real names.
   if (from == "Sysop") from = systemFile.record.sysopName();
@@ -59,7 +60,7 @@ void setHeader(StoredMsgHeader& stored, const MessageHeaderRecord& header, const
   stored.setToUserName(header.toName());
   stored.setSubject(header.subjectText());
   buildDateTime(header.dateText().c_str(), stored.dateTimeField());
-  setAddresses(stored, header, link, netmail);
+  setAddresses(stored, header, link, config, netmail);
 }
 
 void writeKludges(OutgoingBody& body, const StoredMsgHeader& stored) {
@@ -88,13 +89,13 @@ Stream* createStoredMessage(const std::string& directory, int64_t& fileNumber) {
   }
 }
 
-void exportMessage(const AreaLink& link, int16_t conference, bool netmail, int64_t& fileNumber) {
+void exportMessage(const AreaLink& link, const RunConfig& config, bool netmail, int64_t& fileNumber) {
   const MessageHeaderRecord& header = headerFile.record;
   StoredMsgHeader& stored = msgBuffer->header;
-  setHeader(stored, header, link, netmail);
+  setHeader(stored, header, link, config, netmail);
 
-  Stream* textFile = openMessageTextFile(conference);
-  OutgoingBody body(msgBuffer->text, sizeof msgBuffer->text, runConfig.tagline, runConfig.addressText);
+  Stream* textFile = openMessageTextFile(link.conference);
+  OutgoingBody body(msgBuffer->text, sizeof msgBuffer->text, config.tagline, config.addressText);
   writeKludges(body, stored);
   size_t length = readMessageText(textFile, header, bodyBuffer->text, sizeof bodyBuffer->text);
   body.appendVelmorText(bodyBuffer->text, length, link.highAscii != 0);
@@ -113,8 +114,8 @@ void exportMessage(const AreaLink& link, int16_t conference, bool netmail, int64
 
 }  // namespace
 
-void exportConference(int16_t linkIndex) {
-  const AreaLink& link = runConfig.links[static_cast<size_t>(linkIndex)];
+void exportConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
+                      ConferenceCounts& counts) {
   int16_t conference = link.conference;
   // 1.MSG is the mail programs' high-water mark and never sent: numbering
   // starts at 2 in an empty directory.
@@ -127,8 +128,7 @@ void exportConference(int16_t linkIndex) {
   readHighPointer(conference);
   int16_t records = usableHeaderCount();
 
-  int16_t exported = 0;
-  progressPrintf("%9d", exported);
+  progress.exportStarted();
   int16_t start = findFirstHeaderFrom(highPointer);
   for (int32_t k = start; start != -1 && k <= records; ++k) {
     msgBuffer->header.clear();
@@ -143,9 +143,9 @@ void exportConference(int16_t linkIndex) {
     bool wanted = !header.statusBit(MessageHeaderRecord::noExportBit) &&
                   (header.statusBit(MessageHeaderRecord::networkBit) || netmail);
     if (!wanted) continue;
-    ++exported;
-    progressPrintf("\b\b\b\b\b\b\b\b\b%9d", exported);
-    exportMessage(link, conference, netmail, fileNumber);
+    ++counts.exported;
+    progress.exported(counts.exported);
+    exportMessage(link, config, netmail, fileNumber);
   }
   closeHighPointerFile();
   closeHeaderFile();

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <cstdint>
+#include "base/run_progress.h"
+#include "config/run_config.h"
 
 // Carries the new messages of one linked Velmor conference out to its echo
-// directory as stored messages. linkIndex is the link's position in
-// runConfig.links, from 0.
-void exportConference(int16_t linkIndex);
+// directory as stored messages, counting them in counts.exported.
+void exportConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
+                      ConferenceCounts& counts);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/ascii.h"
+
 namespace {
 
 const char* const monthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -9,7 +11,6 @@ const char* const monthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 const char* const upperMonthNames[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                          "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -41,7 +42,7 @@ void dateTextFromDateTime(const uint8_t dateTime[20], char dateText[15]) {
   // Every position looked at is below 16, so the 20 bytes are never left.
   const char* raw = reinterpret_cast<const char*>(dateTime);
   char work[21];
-  for (int i = 0; i < 20; ++i) work[i] = upperAscii(raw[i]);
+  for (int i = 0; i < 20; ++i) work[i] = asciiUpper(raw[i]);
   work[20] = '\0';
   std::memset(dateText, ' ', 14);
   dateText[14] = '\0';

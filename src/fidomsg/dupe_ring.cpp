@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "run/fatal_error.h"
+#include "base/fatal_error.h"
 #include "sharedio/shared_io.h"
 
 DupeRing* dupeRing = nullptr;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "bbsdata/record_bytes.h"
+#include "base/record_bytes.h"
 
 // The Attribute bits the program sets or reads; no other bit is touched.
 constexpr uint16_t attributePrivate = 0x0001;

@@ -1,10 +1,9 @@
 #include "import/header_conversion.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <string>
 
+#include "base/ascii.h"
 #include "config/text_routines.h"
 #include "fidomsg/date_time.h"
 #include "import/netmail_address.h"
@@ -26,8 +25,8 @@ std::string cleanedField(const uint8_t* field, size_t width, size_t keep) {
 }
 
 bool writtenByMailProgram(const std::string& fromName) {
-  return strncasecmp(fromName.c_str(), "Tosscan", 7) == 0 || strncasecmp(fromName.c_str(), "ConfMail", 8) == 0 ||
-         strncasecmp(fromName.c_str(), "ARCmail", 7) == 0;
+  return asciiStartsWithIgnoringCase(fromName, "Tosscan") || asciiStartsWithIgnoringCase(fromName, "ConfMail") ||
+         asciiStartsWithIgnoringCase(fromName, "ARCmail");
 }
 
 }  // namespace

@@ -1,39 +1,36 @@
 #include "import/import_pass.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <string>
 
+#include "base/ascii.h"
+#include "base/fatal_error.h"
 #include "bbsdata/conference_file.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
 #include "config/high_pointer_file.h"
 #include "config/run_config.h"
 #include "config/text_routines.h"
-#include "display/progress_screen.h"
-#include "export/echo_directory.h"
 #include "fidomsg/control_lines.h"
 #include "fidomsg/date_time.h"
 #include "fidomsg/dupe_ring.h"
+#include "fidomsg/echo_directory.h"
 #include "fidomsg/message_buffers.h"
 #include "fidomsg/stored_message.h"
 #include "import/header_conversion.h"
 #include "import/post_message.h"
 #include "import/text_parts.h"
 #include "platform/system.h"
-#include "run/fatal_error.h"
 
 namespace {
 
-constexpr size_t storedHeaderSize = 190;
 constexpr int32_t maxImportedText = 63999;
 
 // The name a found file is opened under: rebuilt from its number, except that
 // a found name differing only in letter case is opened as found.
 std::string storedMessagePath(const std::string& directory, const std::string& foundName) {
   std::string rebuilt = std::to_string(storedMessageNumber(foundName)) + ".MSG";
-  if (strcasecmp(rebuilt.c_str(), foundName.c_str()) == 0) return directory + "\\" + foundName;
+  if (asciiEqualIgnoringCase(rebuilt, foundName)) return directory + "\\" + foundName;
   return directory + "\\" + rebuilt;
 }
 
@@ -45,13 +42,13 @@ bool readStoredMessage(const std::string& path) {
   Stream* file = openShared(path, "r+b", ShareMode::DenyNone);
   if (!file) fatalError("Unable to open file: %s!", path.c_str());
   int32_t size = fileLength(file);
-  if (size <= static_cast<int32_t>(storedHeaderSize)) {
+  if (size <= static_cast<int32_t>(storedMsgHeaderSize)) {
     closeStream(file);
     return false;
   }
-  int32_t wanted = std::min(size - static_cast<int32_t>(storedHeaderSize), maxImportedText);
+  int32_t wanted = std::min(size - static_cast<int32_t>(storedMsgHeaderSize), maxImportedText);
   msgBuffer->header.clear();
-  bool headerRead = lockedRead(msgBuffer->header.bytes.data(), storedHeaderSize, 1, file) == 1;
+  bool headerRead = lockedRead(msgBuffer->header.bytes.data(), storedMsgHeaderSize, 1, file) == 1;
   size_t textRead = headerRead ? lockedRead(msgBuffer->text, 1, static_cast<size_t>(wanted), file) : 0;
   closeStream(file);
   if (!headerRead || textRead == 0) return false;
@@ -59,14 +56,20 @@ bool readStoredMessage(const std::string& path) {
   return true;
 }
 
-void importStoredMessage(ImportPosting& posting, const AreaLink& link, const std::string& foundName) {
+void importStoredMessage(ImportPosting& posting, const AreaLink& link, const RunConfig& config,
+                         const std::string& foundName) {
   if (!readStoredMessage(storedMessagePath(link.directory, foundName))) return;
+  ConferenceCounts& counts = *posting.counts;
+  ++counts.read;
   // The untouched text, for the INTL, TOPT and FMPT kludges.
   std::strcpy(bodyBuffer->text, msgBuffer->text);
 
   stripControlLines(msgBuffer->text);
   uint32_t crc = crc32Text(msgBuffer->text);
-  if (findInSortedRing(crc) != -1) return;
+  if (findInSortedRing(crc) != -1) {
+    ++counts.duplicates;
+    return;
+  }
   // From here on the message counts as seen, whatever the tests below decide.
   addToDupeRing(crc);
 
@@ -74,18 +77,22 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const std
   const ConferenceRecord& conference = conferenceFile.record;
   clearHeader();
   if (!convertStoredHeader(msgBuffer->header, bodyBuffer->text, link, conference.netmailFlag() != 0,
-                           conference.networkFlag() != 0, runConfig, headerFile.record))
+                           conference.networkFlag() != 0, config, headerFile.record))
     return;
+  int32_t partsBefore = counts.parts;
   convertTextToParts(msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text,
                      [&posting] { postImportedMessage(posting); });
+  if (counts.parts > partsBefore) ++counts.posted;
 }
 
 }  // namespace
 
-void importConference(int16_t linkIndex) {
-  const AreaLink& link = runConfig.links[static_cast<size_t>(linkIndex)];
+void importConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
+                      ConferenceCounts& counts) {
   ImportPosting posting;
-  posting.linkIndex = linkIndex;
+  posting.conference = link.conference;
+  posting.progress = &progress;
+  posting.counts = &counts;
 
   readConferenceRecord(link.conference);
   openHeaderFile(link.conference);
@@ -94,8 +101,8 @@ void importConference(int16_t linkIndex) {
   posting.textFile = openMessageTextFile(link.conference);
 
   std::vector<std::string> names = platform::os().findFiles(link.directory + "\\*.MSG");
-  progressPrintf("%10d", posting.imported);
-  for (const std::string& name : names) importStoredMessage(posting, link, name);
+  progress.importStarted();
+  for (const std::string& name : names) importStoredMessage(posting, link, config, name);
 
   closeHighPointerFile();
   closeStream(posting.textFile);

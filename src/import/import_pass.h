@@ -1,7 +1,9 @@
 #pragma once
 
-#include <cstdint>
+#include "base/run_progress.h"
+#include "config/run_config.h"
 
 // Brings the stored messages of one link's echo directory into its Velmor
-// conference; linkIndex is the link's position in runConfig.links, from 0.
-void importConference(int16_t linkIndex);
+// conference, counting what became of them in counts.
+void importConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
+                      ConferenceCounts& counts);

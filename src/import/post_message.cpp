@@ -2,20 +2,17 @@
 
 #include <cstring>
 
+#include "base/fatal_error.h"
 #include "bbsdata/conference_file.h"
 #include "bbsdata/message_base.h"
-#include "bbsdata/system_file.h"
 #include "bbsdata/user_files.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/velmor_paths.h"
 #include "config/high_pointer_file.h"
-#include "config/run_config.h"
-#include "display/progress_screen.h"
 #include "fidomsg/message_buffers.h"
-#include "run/fatal_error.h"
 
 void postImportedMessage(ImportPosting& posting) {
-  int16_t conference = runConfig.links[static_cast<size_t>(posting.linkIndex)].conference;
+  int16_t conference = posting.conference;
   // A full header file ends the run before any byte of the message is written.
   requireHeaderRoom();
 
@@ -49,6 +46,6 @@ void postImportedMessage(ImportPosting& posting) {
   systemFile.record.setPostedCount(static_cast<int16_t>(systemFile.record.postedCount() + 1));
   writeSystemRecord();
 
-  ++posting.imported;
-  progressPrintf("\b\b\b\b\b\b\b\b\b\b%10d", posting.imported);
+  ++posting.counts->parts;
+  posting.progress->imported(posting.counts->parts);
 }

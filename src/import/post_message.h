@@ -6,13 +6,15 @@
 
 #include <cstdint>
 
+#include "base/run_progress.h"
 #include "sharedio/shared_io.h"
 
 // What the import pass holds open for the postings of one conference.
 struct ImportPosting {
-  int16_t linkIndex = 0;
+  int16_t conference = 0;
   Stream* textFile = nullptr;
-  int16_t imported = 0;  // parts posted in this pass, shown in the list window
+  RunProgress* progress = nullptr;
+  ConferenceCounts* counts = nullptr;  // parts counts every message posted
 };
 
 // Posts the header record in headerFile.record with the text in bodyBuffer.

@@ -7,19 +7,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/ascii.h"
+
 namespace platform {
 namespace {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), lowerAscii);
+  std::transform(text.begin(), text.end(), text.begin(), asciiLower);
   return text;
 }
 
 std::string uppered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), upperAscii);
+  std::transform(text.begin(), text.end(), text.begin(), asciiUpper);
   return text;
 }
 
@@ -180,7 +180,7 @@ bool matchesWildcard(const std::string& pattern, const std::string& name) {
   // Iterative glob with one backtrack point for "*".
   size_t p = 0, n = 0, starP = std::string::npos, starN = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+    if (p < pattern.size() && (pattern[p] == '?' || asciiLower(pattern[p]) == asciiLower(name[n]))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/fatal_error.h"
 #include "bbsdata/conference_file.h"
 #include "bbsdata/velmor_files.h"
 #include "config/high_pointer_file.h"
@@ -13,7 +14,6 @@
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/message_buffers.h"
 #include "import/import_pass.h"
-#include "run/fatal_error.h"
 #include "run/reset_program.h"
 
 namespace {
@@ -46,19 +46,20 @@ void checkLinks() {
   }
 }
 
-void processConference(int16_t linkIndex) {
-  int16_t conference = runConfig.links[static_cast<size_t>(linkIndex)].conference;
+void processConference(const AreaLink& link, const RunConfig& config, RunProgress& progress) {
+  int16_t conference = link.conference;
+  ConferenceCounts counts;
   openConferenceFile();
   readConferenceRecord(conference);
-  progressPrintf(" %-40s", conferenceFile.record.confName().c_str());
+  progress.conferenceStarted(conference, conferenceFile.record.confName(), link.directory);
   loadDupeRing(conference);
-  exportConference(linkIndex);
+  exportConference(link, config, progress, counts);
   saveDupeRing(conference);
   sortDupeRing();
-  importConference(linkIndex);
+  importConference(link, config, progress, counts);
   saveDupeRing(conference);
   closeRecordFile(conferenceFile);
-  progressPrintf("\n");
+  progress.conferenceFinished(counts);
 }
 
 }  // namespace
@@ -81,7 +82,8 @@ int runHarlow() {
   sortedRing = obtain<DupeRing>();
   msgBuffer = obtain<MsgBuffer>();
 
-  for (int16_t i = 0; i < runConfig.linkCount; ++i) processConference(i);
+  ProgressScreen progress;
+  for (const AreaLink& link : runConfig.links) processConference(link, runConfig, progress);
 
   closeProgressScreen();
   int result = runResetProgram();

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "fixture/velmor_tree.h"
 #include "harlow_process.h"
 #include "test_support.h"
-#include "fixture/velmor_tree.h"
 
 namespace fs = std::filesystem;
 using testing_support::readWholeFile;

@@ -1,7 +1,9 @@
-#include "run/console_output.h"
+#include "base/console_output.h"
 
 #include <cstdio>
 #include <string>
+
+#include "base/exit_routines.h"
 
 namespace {
 bool deferred = false;
@@ -17,7 +19,10 @@ void writeFatalText(const char* text) {
   fflush(stdout);
 }
 
-void setFatalTextDeferred(bool on) { deferred = on; }
+void setFatalTextDeferred(bool on) {
+  deferred = on;
+  if (on) atProcessExit(ExitStage::PrintHeldMessage, flushDeferredFatalText);
+}
 
 void flushDeferredFatalText() {
   deferred = false;

@@ -1,4 +1,4 @@
-#include "export/echo_directory.h"
+#include "fidomsg/echo_directory.h"
 
 #include <algorithm>
 

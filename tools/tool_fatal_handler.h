@@ -5,4 +5,4 @@
 
 // The name shown in front of every message; set before installing the handler.
 void setToolName(const char* name);
-[[noreturn]] void toolFatalHandler(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void toolFatalHandler(const char* message);

@@ -1,0 +1,23 @@
+// The one way the program gives up: every fault it does not handle on the
+// spot is reported through FatalErrorHook, which shows the text and ends the
+// process with exit code 1. It never returns, so callers need no path after
+// the call.
+#pragma once
+
+// A handler receives the finished message: fatalError formats it once, so a
+// handler never meets a format and a path holding "%" comes out as it is.
+// Handlers must not return ([[noreturn]] cannot be part of a pointer type);
+// fatalError ends the process should one do so. A test handler may throw.
+using FatalHandler = void (*)(const char* message);
+
+// Starts as consoleFatalHandler; the run swaps in the start-up handler for
+// the start-up phase.
+extern FatalHandler FatalErrorHook;
+
+// Writes the text to standard output unchanged (no line end) and ends the
+// process with exit code 1 through the exit routines.
+[[noreturn]] void consoleFatalHandler(const char* message);
+
+// Formats the message (cut at 1,023 characters), calls FatalErrorHook and
+// does not come back, whatever the hook does.
+[[noreturn]] void fatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,34 @@
+// How the passes tell what they are doing without knowing who listens: the
+// progress screen draws it, a log may write it down. The passes only count
+// and call; formatting lives with the listener.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What one link's passes did, for the listener's summary of the conference.
+struct ConferenceCounts {
+  int32_t exported = 0;          // local messages written out as stored messages
+  int32_t read = 0;              // stored messages read by the import
+  int32_t posted = 0;            // stored messages posted into the message base
+  int32_t parts = 0;             // messages those became (a long text is split)
+  int32_t duplicates = 0;        // passed over: their text was seen before
+  int32_t mailerReports = 0;     // passed over: written by a mail program
+  int32_t refusedByAddress = 0;  // passed over: the link's address rules refused them
+  int32_t stillBeingWritten = 0; // left for the next run: another program was writing them
+  int32_t strayNames = 0;        // left alone: not a numbered stored message
+};
+
+class RunProgress {
+ public:
+  virtual ~RunProgress() = default;
+  // Calls come in this order for each link: conferenceStarted, exportStarted,
+  // exported (after each message), importStarted, imported (after each part
+  // posted), conferenceFinished.
+  virtual void conferenceStarted(int16_t conference, const std::string& name, const std::string& echoDirectory) = 0;
+  virtual void exportStarted() = 0;
+  virtual void exported(int32_t total) = 0;
+  virtual void importStarted() = 0;
+  virtual void imported(int32_t partsTotal) = 0;
+  virtual void conferenceFinished(const ConferenceCounts& counts) = 0;
+};
