@@ -1,7 +1,5 @@
 #include "import/charset_conversion.h"
 
-#include <strings.h>
-
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -24,7 +22,16 @@ constexpr CharsetName convertible[] = {
     {"CP866", "CP866"},       {"IBM866", "CP866"},
 };
 
-bool startsWithNoCase(const char* text, const char* prefix) { return strncasecmp(text, prefix, std::strlen(prefix)) == 0; }
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The first `length` bytes of text against an upper-case name.
+bool equalNoCase(const char* text, const char* name, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (upperAscii(text[i]) != name[i]) return false;
+  return true;
+}
+
+bool startsWithNoCase(const char* text, const char* prefix) { return equalNoCase(text, prefix, std::strlen(prefix)); }
 
 // The identifier after "CHRS:" or "CHARSET:" at the start of a kludge line,
 // or nullptr; `length` gets its length.
@@ -118,7 +125,7 @@ std::string declaredConvertibleCharset(const char* text) {
     const char* identifier = kludgeIdentifier(line, length);
     if (identifier != nullptr) {
       for (const CharsetName& name : convertible) {
-        if (std::strlen(name.declared) == length && strncasecmp(identifier, name.declared, length) == 0)
+        if (std::strlen(name.declared) == length && equalNoCase(identifier, name.declared, length))
           return name.iconvName;
       }
       return "";  // the first declaration decides, also when it is CP437 or unknown
