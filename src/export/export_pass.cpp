@@ -9,6 +9,8 @@
 #include "bbsdata/velmor_files.h"
 #include "config/high_pointer_file.h"
 #include "config/run_config.h"
+#include "export/msgid_store.h"
+#include "export/optional_kludges.h"
 #include "export/outgoing_body.h"
 #include "fidomsg/control_lines.h"
 #include "fidomsg/date_time.h"
@@ -97,6 +99,7 @@ void exportMessage(const AreaLink& link, const RunConfig& config, bool netmail, 
   Stream* textFile = openMessageTextFile(link.conference);
   OutgoingBody body(msgBuffer->text, sizeof msgBuffer->text, config.tagline, config.addressText);
   writeKludges(body, stored);
+  appendOptionalKludges(body, link, config, header);
   size_t length = readMessageText(textFile, header, bodyBuffer->text, sizeof bodyBuffer->text);
   body.appendVelmorText(bodyBuffer->text, length, link.highAscii != 0);
   body.finish();
@@ -149,4 +152,5 @@ void exportConference(const AreaLink& link, const RunConfig& config, RunProgress
   }
   closeHighPointerFile();
   closeHeaderFile();
+  closeMsgidStore();
 }

@@ -1,0 +1,117 @@
+#include "export/msgid_store.h"
+
+#include <algorithm>
+#include <map>
+
+#include "base/fatal_error.h"
+#include "base/record_bytes.h"
+#include "platform/local_time.h"
+#include "sharedio/shared_io.h"
+
+namespace {
+
+const char* const storeName = "MSGID.DAT";
+
+class StoreRecord : public RecordBytes<16> {
+ public:
+  uint32_t nextSerial() const { return static_cast<uint32_t>(loadInt32(0)); }
+  void setNextSerial(uint32_t serial) { storeInt32(0, static_cast<int32_t>(serial)); }
+
+  int16_t conference() const { return loadInt16(0); }
+  int32_t msgNumber() const { return loadInt32(4); }
+  uint32_t serial() const { return static_cast<uint32_t>(loadInt32(8)); }
+  uint32_t fingerprint() const { return static_cast<uint32_t>(loadInt32(12)); }
+  void setEntry(int16_t conference, int32_t msgNumber, uint32_t serial, uint32_t fingerprint) {
+    clear();
+    storeInt16(0, conference);
+    storeInt32(4, msgNumber);
+    storeInt32(8, static_cast<int32_t>(serial));
+    storeInt32(12, static_cast<int32_t>(fingerprint));
+  }
+};
+
+int64_t hostClock() { return platform::currentTime(); }
+int64_t (*storeClock)() = hostClock;
+
+struct Store {
+  Stream* file = nullptr;
+  uint32_t blockNext = 0;  // the block in hand: [blockNext, blockEnd)
+  uint32_t blockEnd = 0;
+  std::map<int16_t, StoreRecord> entries;  // as on disk, read on first use
+};
+Store store;
+
+[[noreturn]] void writeError() { fatalError("Disk write error: %s!", storeName); }
+
+// A short read (a file cut by a crash, or an entry beyond its end) leaves
+// the rest zero: no entry, or a next serial of 0 that the clock overrides.
+StoreRecord readRecord(int64_t offset) {
+  StoreRecord record;
+  if (!store.file->seek(offset, platform::SeekFrom::Start)) fatalError("Disk read error: %s!", storeName);
+  int64_t available = std::clamp<int64_t>(fileLength(store.file) - offset, 0, StoreRecord::size);
+  if (available > 0 && lockedRead(record.bytes.data(), 1, static_cast<size_t>(available), store.file) !=
+                           static_cast<size_t>(available))
+    fatalError("Disk read error: %s!", storeName);
+  return record;
+}
+
+void writeBytes(int64_t offset, const uint8_t* bytes, size_t count) {
+  if (!store.file->seek(offset, platform::SeekFrom::Start)) writeError();
+  if (lockedWrite(bytes, count, 1, store.file) != 1) writeError();
+}
+
+// Created whole and exclusively: the header in the one write that follows
+// the create. A kill between the two leaves a short file, read as a next
+// serial of 0, which the clock then overrides.
+void openStore() {
+  platform::OpenStatus status;
+  store.file = openShared(storeName, "r+b", ShareMode::DenyWrite, &status);
+  if (store.file) return;
+  if (status == platform::OpenStatus::Missing) {
+    store.file = openShared(storeName, "w+bx", ShareMode::DenyWrite, &status);
+    if (store.file) {
+      StoreRecord header;
+      header.setNextSerial(static_cast<uint32_t>(storeClock()));
+      writeBytes(0, header.bytes.data(), header.bytes.size());
+      return;
+    }
+  }
+  fatalError("Unable to open: %s", storeName);
+}
+
+void reserveBlock() {
+  StoreRecord header = readRecord(0);
+  uint32_t start = std::max(header.nextSerial(), static_cast<uint32_t>(storeClock()));
+  header.setNextSerial(start + msgidBlockSize);
+  // Only the next-serial field changes; the rest of the header stays as read.
+  writeBytes(0, header.bytes.data(), 4);
+  store.blockNext = start;
+  store.blockEnd = start + msgidBlockSize;
+}
+
+}  // namespace
+
+uint32_t reserveMsgidSerial(int16_t conference, int32_t msgNumber, uint32_t fingerprint) {
+  // Record 0 is the header; the run refuses such conferences long before.
+  if (conference < 1) fatalError("%d is an invalid local conference!", conference);
+  if (store.file == nullptr) openStore();
+  int64_t entryOffset = static_cast<int64_t>(StoreRecord::size) * conference;
+  auto found = store.entries.find(conference);
+  if (found == store.entries.end()) found = store.entries.emplace(conference, readRecord(entryOffset)).first;
+  StoreRecord& entry = found->second;
+  if (entry.conference() == conference && entry.msgNumber() == msgNumber && entry.fingerprint() == fingerprint)
+    return entry.serial();
+
+  if (store.blockNext == store.blockEnd) reserveBlock();
+  uint32_t serial = store.blockNext++;
+  entry.setEntry(conference, msgNumber, serial, fingerprint);
+  writeBytes(entryOffset, entry.bytes.data(), entry.bytes.size());
+  return serial;
+}
+
+void closeMsgidStore() {
+  closeStream(store.file);
+  store = Store{};
+}
+
+void setMsgidClock(int64_t (*clock)()) { storeClock = clock ? clock : hostClock; }

@@ -1,0 +1,43 @@
+// The MSGID serials, kept in MSGID.DAT in the Harlow directory so that they
+// stay unique for this address over years of runs, kills and power cuts,
+// and so that a message exported again after a crash carries the MSGID of
+// its first copy (the network's dupe checks then catch the second).
+//
+// MSGID.DAT, little-endian, 16-byte records:
+//   record 0:  bytes 0-3 the next serial not yet reserved; 4-15 zero
+//   record n (Velmor conference n, at byte 16 n): bytes 0-1 the conference
+//     number (0: no entry yet), 2-3 zero, 4-7 the Velmor message number that
+//     last received a serial, 8-11 that serial, 12-15 a fingerprint of the
+//     message (its header fields), 0 where unused
+//
+// Serials are handed out in blocks: the next serial on disk is moved a block
+// ahead before any serial of the block is used, so a crash only leaves the
+// rest of a block unused and never hands a serial out twice. A new block
+// starts at the clock (seconds since 1970) when that is further on, so the
+// serials follow the time and a file that is lost and created afresh starts
+// above every serial sent before (unless more than one message a second went
+// out on average since the block was reserved).
+//
+// A message that goes out again after a crash is the first one after the
+// conference's pointer, which is the last one that received a serial: it
+// finds its number and fingerprint in its conference's record and gets the
+// same serial. The record is on disk before the message's file is written.
+#pragma once
+
+#include <cstdint>
+
+// Serials reserved on disk at a time.
+constexpr uint32_t msgidBlockSize = 16;
+
+// The serial for the message about to be written; on disk before it returns.
+// The file is opened on first use; a file that cannot be opened, read or
+// written ends the run.
+uint32_t reserveMsgidSerial(int16_t conference, int32_t msgNumber, uint32_t fingerprint);
+
+// Closes the file at the end of each export pass; the next reservation opens
+// it again and starts a new block (the rest of the old one is never used).
+void closeMsgidStore();
+
+// Seconds since 1970 for the seeding; tests put in a clock of their own
+// (nullptr puts the host's back).
+void setMsgidClock(int64_t (*clock)());
