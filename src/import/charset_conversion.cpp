@@ -176,3 +176,18 @@ bool convertToCp437(char* text, const std::string& charset) {
   text[out] = '\0';
   return true;
 }
+
+bool convertDeclaredCharset(char* strippedText, const char* unstrippedText, MessageHeaderRecord& record) {
+  std::string charset = declaredConvertibleCharset(unstrippedText);
+  if (charset.empty() || !convertToCp437(strippedText, charset)) return false;
+  // The names were cut to 31 bytes before: a character cut there ends in "?".
+  auto converted = [&charset](std::string text) {
+    convertToCp437(text.data(), charset);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+  };
+  record.setFromName(converted(record.fromName()));
+  record.setToName(converted(record.toName()));
+  record.setSubjectText(converted(record.subjectText()));
+  return true;
+}

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "bbsdata/velmor_records.h"
+
 // The iconv name of the character set that the unstripped text's first
 // CHRS or CHARSET kludge line declares, when it is one the import converts
 // (UTF-8, Latin-1, CP850, CP866); empty for CP437, ASCII, an unknown name or
@@ -22,3 +24,8 @@ bool convertToCp437(char* text, const std::string& charset);
 
 // The one byte that stands for a code point in CP437 text, or "?".
 char cp437Byte(uint32_t codePoint);
+
+// CHARSET=YES on import: when the unstripped text declares a character set
+// converted here, the stripped text and the record's from-name, to-name and
+// subject are converted to CP437. False when nothing was converted.
+bool convertDeclaredCharset(char* strippedText, const char* unstrippedText, MessageHeaderRecord& record);

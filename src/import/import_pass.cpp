@@ -17,6 +17,7 @@
 #include "fidomsg/echo_directory.h"
 #include "fidomsg/message_buffers.h"
 #include "fidomsg/stored_message.h"
+#include "import/charset_conversion.h"
 #include "import/header_conversion.h"
 #include "import/post_message.h"
 #include "import/text_parts.h"
@@ -79,9 +80,11 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const Run
   if (!convertStoredHeader(msgBuffer->header, bodyBuffer->text, link, conference.netmailFlag() != 0,
                            conference.networkFlag() != 0, config, headerFile.record))
     return;
+  // After the CRC: a message is known by the text as it came, converted or not.
+  bool converted = config.charset && convertDeclaredCharset(msgBuffer->text, bodyBuffer->text, headerFile.record);
   int32_t partsBefore = counts.parts;
   convertTextToParts(msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text,
-                     [&posting] { postImportedMessage(posting); });
+                     [&posting] { postImportedMessage(posting); }, !converted);
   if (counts.parts > partsBefore) ++counts.posted;
 }
 
