@@ -2,6 +2,8 @@
 # Builds Harlow, writes a fresh sample BBS into ./sample, runs harlow there
 # (full screen on a terminal, silently without one), and then shows with
 # build/inspect what the run sent out and brought in.
+# With --network: two sample BBSes exchange mail through crashmail and binkd
+# (scripts/demo_network.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -10,6 +12,8 @@ if ! build_log=$(cmake --build build -j "$(nproc)" 2>&1); then
   echo "$build_log"
   exit 1
 fi
+
+[ "${1:-}" != --network ] || exec scripts/demo_network.sh
 
 section() { printf '\n===== %s =====\n\n' "$1"; }
 

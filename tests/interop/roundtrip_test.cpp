@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,58 +26,9 @@ using namespace velmor_fixture;
 const NodeAddress kUs{1, 234, 5, 0};
 const NodeAddress kUplink{1, 234, 6, 0};
 
-int16_t int16At(const std::string& bytes, size_t offset) {
-  return static_cast<int16_t>(static_cast<uint8_t>(bytes[offset]) | static_cast<uint8_t>(bytes[offset + 1]) << 8);
-}
-int32_t int32At(const std::string& bytes, size_t offset) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + i])) << (8 * i);
-  return static_cast<int32_t>(v);
-}
-std::string textAt(const std::string& bytes, size_t offset, size_t width) {
-  std::string field = bytes.substr(offset, width);
-  return field.substr(0, field.find('\0'));
-}
-
-// Harlow creates a missing conference file in lower case, the fixture writes
-// upper case: whichever is there.
-fs::path eitherCase(const fs::path& file) {
-  if (fs::exists(file)) return file;
-  std::string name = file.filename().string();
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  return file.parent_path() / name;
-}
-
-// A posted Velmor message, read back with plain byte reads at the offsets
-// of the header record.
-struct Posted {
-  std::string from, to, subject, dateText;
-  std::vector<int16_t> addresses;  // fromZone, fromNet, fromNode, fromPoint, toZone ... toPoint
-  int32_t msgNumber = 0;
-  uint8_t status = 0;
-  std::string text;  // without its terminating NUL
-};
-
+using Posted = PostedMessage;
 std::vector<Posted> postedMessages(const VelmorTree& tree, int conference) {
-  char name[32];
-  std::snprintf(name, sizeof name, "MWORK\\M%04d.HDR", conference);
-  std::string headers = readWholeFile(eitherCase(tree.path(name)));
-  std::snprintf(name, sizeof name, "MWORK\\M%04d.TXT", conference);
-  std::string texts = readWholeFile(eitherCase(tree.path(name)));
-  std::vector<Posted> posted;
-  for (size_t at = 0; at + 1024 <= headers.size(); at += 1024) {
-    std::string h = headers.substr(at, 1024);
-    Posted p{textAt(h, 0, 61), textAt(h, 61, 61), textAt(h, 122, 61), textAt(h, 264, 15), {}, int32At(h, 303),
-             static_cast<uint8_t>(h[319]), {}};
-    for (size_t i = 0; i < 8; ++i) p.addresses.push_back(int16At(h, 279 + 2 * i));
-    auto offset = static_cast<size_t>(int32At(h, 295)), length = static_cast<size_t>(int32At(h, 299));
-    EXPECT_LE(offset + length, texts.size()) << "message " << p.msgNumber;
-    p.text = texts.substr(offset, length);
-    EXPECT_TRUE(!p.text.empty() && p.text.back() == '\0') << "message " << p.msgNumber;
-    if (!p.text.empty()) p.text.pop_back();
-    posted.push_back(p);
-  }
-  return posted;
+  return readPostedMessages(tree.root(), conference);
 }
 
 std::string lines(int from, int to) {
