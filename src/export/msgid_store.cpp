@@ -37,7 +37,7 @@ struct Store {
   Stream* file = nullptr;
   uint32_t blockNext = 0;  // the block in hand: [blockNext, blockEnd)
   uint32_t blockEnd = 0;
-  std::map<int16_t, StoreRecord> entries;  // as on disk, read on first use
+  std::map<int64_t, StoreRecord> entries;  // by offset, as on disk, read on first use
 };
 Store store;
 
@@ -92,12 +92,14 @@ void reserveBlock() {
 }  // namespace
 
 uint32_t reserveMsgidSerial(int16_t conference, int32_t msgNumber, uint32_t fingerprint) {
-  // Record 0 is the header; the run refuses such conferences long before.
+  // The header lies where conference 0 would; the run refuses such
+  // conferences long before.
   if (conference < 1) fatalError("%d is an invalid local conference!", conference);
   if (store.file == nullptr) openStore();
-  int64_t entryOffset = static_cast<int64_t>(StoreRecord::size) * conference;
-  auto found = store.entries.find(conference);
-  if (found == store.entries.end()) found = store.entries.emplace(conference, readRecord(entryOffset)).first;
+  int64_t slot = ((msgNumber % msgidRecordsPerConference) + msgidRecordsPerConference) % msgidRecordsPerConference;
+  int64_t entryOffset = (static_cast<int64_t>(conference) * msgidRecordsPerConference + slot) * StoreRecord::size;
+  auto found = store.entries.find(entryOffset);
+  if (found == store.entries.end()) found = store.entries.emplace(entryOffset, readRecord(entryOffset)).first;
   StoreRecord& entry = found->second;
   if (entry.conference() == conference && entry.msgNumber() == msgNumber && entry.fingerprint() == fingerprint)
     return entry.serial();

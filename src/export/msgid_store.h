@@ -4,11 +4,11 @@
 // its first copy (the network's dupe checks then catch the second).
 //
 // MSGID.DAT, little-endian, 16-byte records:
-//   record 0:  bytes 0-3 the next serial not yet reserved; 4-15 zero
-//   record n (Velmor conference n, at byte 16 n): bytes 0-1 the conference
-//     number (0: no entry yet), 2-3 zero, 4-7 the Velmor message number that
-//     last received a serial, 8-11 that serial, 12-15 a fingerprint of the
-//     message (its header fields), 0 where unused
+//   bytes 0-15:  bytes 0-3 the next serial not yet reserved; 4-15 zero
+//   conference n (from 1) owns the 32 records from byte 512 n; the message
+//   numbered m uses record m mod 32 of them: bytes 0-1 the conference number
+//   (0: unused), 2-3 zero, 4-7 the Velmor message number, 8-11 its serial,
+//   12-15 a fingerprint of the message (its header fields)
 //
 // Serials are handed out in blocks: the next serial on disk is moved a block
 // ahead before any serial of the block is used, so a crash only leaves the
@@ -18,16 +18,20 @@
 // above every serial sent before (unless more than one message a second went
 // out on average since the block was reserved).
 //
-// A message that goes out again after a crash is the first one after the
-// conference's pointer, which is the last one that received a serial: it
-// finds its number and fingerprint in its conference's record and gets the
-// same serial. The record is on disk before the message's file is written.
+// A message that goes out again after a crash is one of the last the
+// conference exported (the export publishes in batches of at most 32): it
+// finds its number and fingerprint in its record and gets the same serial.
+// The record is on disk before the message's file is written. Two messages
+// of one batch whose numbers differ by a multiple of 32 share a record; the
+// earlier one then gets a new serial if it has to go out again.
 #pragma once
 
 #include <cstdint>
 
 // Serials reserved on disk at a time.
 constexpr uint32_t msgidBlockSize = 16;
+// Messages remembered per conference.
+constexpr int32_t msgidRecordsPerConference = 32;
 
 // The serial for the message about to be written; on disk before it returns.
 // The file is opened on first use; a file that cannot be opened, read or

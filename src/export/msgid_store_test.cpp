@@ -43,7 +43,8 @@ TEST_F(MsgidStore, FileLayoutWrittenOutByHand) {
   EXPECT_EQ(reserveMsgidSerial(2, 41, 0xAABBCCDD), 0x65000000u) << "seeded from the clock";
   EXPECT_EQ(reserveMsgidSerial(2, 42, 0x11223344), 0x65000001u);
   std::string expected = le32(0x65000010) + std::string(12, '\0')  // next serial: one block further
-                         + std::string(16, '\0')                    // conference 1: no entry
+                         + std::string(1024 + 9 * 16 - 16, '\0')    // conference 1 unused; 2's records 0 to 8
+                         + std::string("\x02\0\0\0", 4) + le32(41) + le32(0x65000000) + le32(0xAABBCCDD)
                          + std::string("\x02\0\0\0", 4) + le32(42) + le32(0x65000001) + le32(0x11223344);
   EXPECT_EQ(file(), expected);
 }
@@ -70,7 +71,7 @@ TEST_F(MsgidStore, UniqueOverManyRunsAndConferencesAndFollowsTheClock) {
   EXPECT_GT(static_cast<uint32_t>(clockNow), *seen.rbegin());
 }
 
-TEST_F(MsgidStore, TheLastMessageOfAConferenceKeepsItsSerial) {
+TEST_F(MsgidStore, TheLastMessagesOfAConferenceKeepTheirSerials) {
   uint32_t first = reserveMsgidSerial(5, 10, 0xF00D);
   uint32_t second = reserveMsgidSerial(5, 11, 0xBEEF);
   uint32_t other = reserveMsgidSerial(6, 11, 0xBEEF);
@@ -84,7 +85,10 @@ TEST_F(MsgidStore, TheLastMessageOfAConferenceKeepsItsSerial) {
   EXPECT_EQ(reserveMsgidSerial(5, 12, 0xBEEF), next);
   closeMsgidStore();
   EXPECT_NE(reserveMsgidSerial(5, 12, 0xCAFE), next) << "another message under the same number";
-  EXPECT_NE(reserveMsgidSerial(5, 10, 0xF00D), first) << "only the last message is remembered";
+  EXPECT_EQ(reserveMsgidSerial(5, 10, 0xF00D), first) << "the last 32 numbers are remembered";
+  uint32_t sharing = reserveMsgidSerial(5, 42, 0xF00D);
+  EXPECT_NE(sharing, first);
+  EXPECT_NE(reserveMsgidSerial(5, 10, 0xF00D), first) << "42 took the record of 10";
 }
 
 TEST_F(MsgidStore, DamagedOrAheadFiles) {

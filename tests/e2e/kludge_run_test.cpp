@@ -151,7 +151,7 @@ TEST_F(KludgeRun, EachSwitchAloneAndAllOffAsToday) {
   std::string text = textAfterHeader(exported(2));
   EXPECT_EQ(text.substr(0, before.size() + 18), before + "\x01MSGID: 2:250/1.3 ");
   EXPECT_EQ(text.substr(before.size() + 26), "\r" + after);
-  EXPECT_EQ(fs::file_size(dir.path() / "msgid.dat"), 32u) << "the header and conference 1's record";
+  EXPECT_EQ(fs::file_size(dir.path() / "msgid.dat"), 512u + 16 + 16) << "up to the record of message 1 of conference 1";
 }
 
 TEST_F(KludgeRun, BadSwitchValueEndsTheRunBeforeAnythingMoves) {
