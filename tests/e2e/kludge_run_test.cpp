@@ -199,6 +199,8 @@ TEST_F(KludgeRun, SerialsUniqueOverManyRunsAndAcrossKills) {
   std::map<std::string, std::string> subjectByMsgid;
   for (const fs::path& file : storedFiles()) {
     std::string bytes = readWholeFile(file);
+    // A file cut by the kill (created, not yet written) carries no text.
+    if (bytes.size() <= 190) continue;
     std::string subject = bytes.substr(72, bytes.find('\0', 72) - 72);
     std::string id = msgidOf(bytes);
     ASSERT_FALSE(id.empty()) << file;
