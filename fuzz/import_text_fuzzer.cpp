@@ -15,6 +15,7 @@
 #include "fidomsg/crc32_text.h"
 #include "fidomsg/stored_message.h"
 #include "fuzz_check.h"
+#include "import/charset_conversion.h"
 #include "import/header_conversion.h"
 #include "import/text_parts.h"
 
@@ -144,6 +145,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A part is posted early only when it is full.
     for (size_t i = 0; i + 1 < partLines.size(); ++i) FUZZ_CHECK(partLines[i] == linesPerPart);
     FUZZ_CHECK(posted == expected);
+  }
+
+  // CHARSET=YES: a declared text converted to CP437 never grows, and is
+  // wrapped like any other (0x8D is then a letter and stays).
+  AreaLink link{1, 1, 0, "C:\\FIDO\\NET"};
+  std::strcpy(body.get(), unstripped.c_str());
+  MessageHeaderRecord record;
+  size_t before = std::strlen(text.get());
+  if (convertStoredHeader(header, body.get(), link, false, true, config, record) &&
+      convertDeclaredCharset(text.get(), body.get(), record)) {
+    FUZZ_CHECK(std::strlen(text.get()) <= before);
+    checkRecordTexts(record);
+    convertTextToParts(
+        text.get(), body.get(), bodySize,
+        [&] {
+          size_t length = std::strlen(body.get()), lineStart = 0;
+          for (size_t i = 0; i < length; ++i) {
+            FUZZ_CHECK(body[i] != '\n');
+            if (body[i] != '\r') continue;
+            FUZZ_CHECK(i > lineStart && i - lineStart <= static_cast<size_t>(velmorLineWidth));
+            lineStart = i + 1;
+          }
+          FUZZ_CHECK(lineStart == length);
+        },
+        false);
   }
   return 0;
 }
