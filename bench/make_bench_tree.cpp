@@ -27,6 +27,7 @@
 #include <string>
 
 #include "fixture/velmor_tree.h"
+#include "test_bytes.h"
 
 namespace fs = std::filesystem;
 using namespace velmor_fixture;
@@ -35,24 +36,8 @@ namespace {
 
 constexpr int textPeriod = 5000;
 
-void put16(std::string& bytes, size_t offset, int value) {
-  bytes[offset] = static_cast<char>(value & 0xFF);
-  bytes[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
-
-void putText(std::string& bytes, size_t offset, const std::string& text) { bytes.replace(offset, text.size(), text); }
-
 // A stored message as a tosser writes it for an echo: lines end in CR.
 std::string storedMessage(int i) {
-  std::string bytes(190, '\0');
-  putText(bytes, 0, "Remote Writer");
-  putText(bytes, 36, i % 10 == 0 ? "Local Writer" : "All");
-  putText(bytes, 72, "Far news " + std::to_string(i % textPeriod));
-  putText(bytes, 144, "05 Jan 97  13:45:10");
-  put16(bytes, 166, 5);    // destNode
-  put16(bytes, 168, 6);    // origNode
-  put16(bytes, 172, 345);  // origNet
-  put16(bytes, 174, 234);  // destNet
   int t = i % textPeriod;
   char kludges[96];
   std::snprintf(kludges, sizeof kludges, "\x01MSGID: 2:345/6 %08x\r\x01PID: BenchMail 1.0\r", 0x10000 + i);
@@ -64,7 +49,15 @@ std::string storedMessage(int i) {
   body += "--- BenchMail 1.0\r * Origin: The far system (2:345/6)\r";
   body += "SEEN-BY: 234/5 345/6 " + std::to_string(1000 + i % 30000) + "\r";
   body += "\x01PATH: 345/6\r";
-  return bytes + body + std::string(1, '\0');
+  return testing_support::storedMessageBytes({.from = "Remote Writer",
+                                              .to = i % 10 == 0 ? "Local Writer" : "All",
+                                              .subject = "Far news " + std::to_string(t),
+                                              .dateTime = "05 Jan 97  13:45:10",
+                                              .destNode = 5,
+                                              .origNode = 6,
+                                              .origNet = 345,
+                                              .destNet = 234},
+                                             body);
 }
 
 Message localMessage(int i) {

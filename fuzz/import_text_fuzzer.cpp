@@ -1,7 +1,8 @@
-// A stored message as it comes in from the network (the 190-byte header and
-// the text) through the import's conversion: the bounded copy, the unstripped
-// copy, stripping, the CRC, the header conversion for every kind of link, and
-// the text cut into Velmor parts. Every part handed out is checked.
+// A stored message as it comes in from the network (the header and the
+// text) through the import's own steps (import/imported_message.h): the
+// bounded read, the untouched copy, stripping and the CRC, then the header
+// conversion for every kind of link and the text cut into Velmor parts.
+// Every part handed out is checked.
 
 #include <cstdint>
 #include <cstring>
@@ -11,19 +12,13 @@
 
 #include "bbsdata/velmor_records.h"
 #include "config/run_config.h"
-#include "fidomsg/control_lines.h"
-#include "fidomsg/crc32_text.h"
+#include "fidomsg/message_buffers.h"
 #include "fidomsg/stored_message.h"
 #include "fuzz_check.h"
-#include "import/charset_conversion.h"
-#include "import/header_conversion.h"
+#include "import/imported_message.h"
 #include "import/text_parts.h"
 
 namespace {
-
-constexpr size_t headerSize = 190;
-constexpr size_t mostTextRead = 63999;
-constexpr size_t bodySize = 64000;
 
 RunConfig makeConfig() {
   RunConfig config;
@@ -37,7 +32,6 @@ RunConfig makeConfig() {
   config.akas[0] = {1, 234, 5, 0};
   config.akas[1] = {2, 250, 10, 1};
   config.akas[2] = {3, 633, 2, 0};
-  config.akaCount = 3;
   return config;
 }
 
@@ -48,7 +42,6 @@ RunConfig makePlainConfig() {
   config.fakeAddressText.clear();
   config.fakeAddress = {};
   config.akaTexts.clear();
-  config.akaCount = 0;
   return config;
 }
 
@@ -67,7 +60,7 @@ std::string significantBytes(const char* text) {
 // One part as it stands in the body buffer when it is posted; gives its
 // number of lines.
 int checkPart(const char* body, std::string& posted) {
-  const void* nul = std::memchr(body, 0, bodySize);
+  const void* nul = std::memchr(body, 0, sizeof(BodyBuffer::text));
   FUZZ_CHECK(nul != nullptr);
   size_t length = static_cast<size_t>(static_cast<const char*>(nul) - body);
   FUZZ_CHECK(length == 0 || body[length - 1] == '\r');
@@ -100,76 +93,79 @@ void checkRecordTexts(const MessageHeaderRecord& record) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const RunConfig fullConfig = makeConfig();
   static const RunConfig plainConfig = makePlainConfig();
-  // Exactly the sizes of the run's buffers, so a step past them is seen.
-  static std::unique_ptr<char[]> text(new char[mostTextRead + 1]);
-  static std::unique_ptr<char[]> body(new char[bodySize]);
+  static const RunConfig charsetConfig = [] {
+    RunConfig config = makeConfig();
+    config.charset = true;
+    return config;
+  }();
+  // The run's own buffers, so a step past them is seen.
+  static std::unique_ptr<MsgBuffer> message(new MsgBuffer());
+  static std::unique_ptr<BodyBuffer> body(new BodyBuffer());
 
-  if (size <= headerSize) return 0;  // a header without text is not imported
-  StoredMsgHeader header;
-  std::memcpy(header.bytes.data(), data, headerSize);
+  // As the pass reads a file of this size: a header without text is passed by.
+  size_t textLength = static_cast<size_t>(importedTextLength(static_cast<int64_t>(size)));
+  if (textLength == 0) return 0;
+  std::memcpy(message->header.bytes.data(), data, storedMsgHeaderSize);
   // The import never looks at TimesRead; its low bit picks the configuration.
   const RunConfig& config = (data[StoredMsgHeader::timesReadOffset] & 1) ? plainConfig : fullConfig;
-  size_t textLength = std::min(size - headerSize, mostTextRead);
-  std::memcpy(text.get(), data + headerSize, textLength);
-  text[textLength] = '\0';
-  std::strcpy(body.get(), text.get());
-  const std::string unstripped(body.get());
+  std::memcpy(message->text, data + storedMsgHeaderSize, textLength);
+  message->text[textLength] = '\0';
 
-  stripControlLines(text.get());
-  FUZZ_CHECK(std::strlen(text.get()) <= unstripped.size());
-  FUZZ_CHECK(crc32Text(text.get()) == crc32Text(text.get()));
-  const std::string expected = significantBytes(text.get());
+  prepareImportedText(message->text, body->text);
+  const std::string untouched(body->text);
+  FUZZ_CHECK(std::strlen(message->text) <= untouched.size());
+  const std::string expected = significantBytes(message->text);
 
   for (int variant = 0; variant < 8; ++variant) {
     AreaLink link;
     link.conference = 1;
-    link.highAscii = 1;
-    link.viaFakeAddress = static_cast<int16_t>(variant & 1);
+    link.highAscii = true;
+    link.viaFakeAddress = (variant & 1) != 0;
     link.directory = "C:\\FIDO\\NET";
     bool netmail = (variant & 2) != 0;
     bool network = (variant & 4) != 0;
-    // In the run the unstripped copy lives in the body buffer until the
-    // parts overwrite it.
-    std::strcpy(body.get(), unstripped.c_str());
+    // In the run the untouched copy lives in the body buffer until the parts
+    // overwrite it.
+    std::strcpy(body->text, untouched.c_str());
     MessageHeaderRecord record;
-    if (!convertStoredHeader(header, body.get(), link, netmail, network, config, record)) continue;
+    std::string posted;
+    std::vector<int> partLines;
+    if (convertImportedMessage(message->header, message->text, body->text, sizeof body->text, link, netmail, network,
+                                config, record, [&] { partLines.push_back(checkPart(body->text, posted)); }) != HeaderVerdict::Taken) {
+      FUZZ_CHECK(partLines.empty());
+      continue;
+    }
     checkRecordTexts(record);
     FUZZ_CHECK(record.statusBit(MessageHeaderRecord::networkBit) == (network ? 1 : 0));
     if (netmail || link.viaFakeAddress) FUZZ_CHECK(record.statusBit(MessageHeaderRecord::privateBit) == 1);
     if (!netmail) FUZZ_CHECK(record.fromZone() == 0 && record.toZone() == 0 && record.toPoint() == 0);
-
-    std::string posted;
-    std::vector<int> partLines;
-    convertTextToParts(text.get(), body.get(), bodySize, [&] { partLines.push_back(checkPart(body.get(), posted)); });
     FUZZ_CHECK(!partLines.empty());
     // A part is posted early only when it is full.
     for (size_t i = 0; i + 1 < partLines.size(); ++i) FUZZ_CHECK(partLines[i] == linesPerPart);
     FUZZ_CHECK(posted == expected);
   }
 
-  // CHARSET=YES: a declared text converted to CP437 never grows, and is
+  // CHARSET=YES: a text that declares its character set is converted to
+  // CP437 in place before it is wrapped; it never grows, and its parts are
   // wrapped like any other (0x8D is then a letter and stays).
-  AreaLink link{1, 1, 0, "C:\\FIDO\\NET"};
-  std::strcpy(body.get(), unstripped.c_str());
+  AreaLink link{1, true, false, "C:\\FIDO\\NET"};
+  std::strcpy(body->text, untouched.c_str());
   MessageHeaderRecord record;
-  size_t before = std::strlen(text.get());
-  if (convertStoredHeader(header, body.get(), link, false, true, config, record) &&
-      convertDeclaredCharset(text.get(), body.get(), record)) {
-    FUZZ_CHECK(std::strlen(text.get()) <= before);
+  size_t before = std::strlen(message->text);
+  auto checkConvertedPart = [&] {
+    size_t length = std::strlen(body->text), lineStart = 0;
+    for (size_t i = 0; i < length; ++i) {
+      FUZZ_CHECK(body->text[i] != '\n');
+      if (body->text[i] != '\r') continue;
+      FUZZ_CHECK(i > lineStart && i - lineStart <= static_cast<size_t>(velmorLineWidth));
+      lineStart = i + 1;
+    }
+    FUZZ_CHECK(lineStart == length);
+  };
+  if (convertImportedMessage(message->header, message->text, body->text, sizeof body->text, link, false, true,
+                             charsetConfig, record, checkConvertedPart) == HeaderVerdict::Taken) {
+    FUZZ_CHECK(std::strlen(message->text) <= before);
     checkRecordTexts(record);
-    convertTextToParts(
-        text.get(), body.get(), bodySize,
-        [&] {
-          size_t length = std::strlen(body.get()), lineStart = 0;
-          for (size_t i = 0; i < length; ++i) {
-            FUZZ_CHECK(body[i] != '\n');
-            if (body[i] != '\r') continue;
-            FUZZ_CHECK(i > lineStart && i - lineStart <= static_cast<size_t>(velmorLineWidth));
-            lineStart = i + 1;
-          }
-          FUZZ_CHECK(lineStart == length);
-        },
-        false);
   }
   return 0;
 }

@@ -21,7 +21,7 @@ RunConfig makeConfig() {
   config.akas[0] = {1, 234, 5, 0};
   config.akas[1] = {2, 250, 10, 1};
   config.akas[2] = {3, 633, 2, 0};
-  config.akaCount = 3;
+  config.akaTexts = {"1:234/5", "2:250/10.1", "3:633/2"};
   return config;
 }
 
@@ -53,7 +53,7 @@ void checkNetmail(const uint8_t* numbers, const char* text, const RunConfig& con
   FUZZ_CHECK(out.toNet == destNet && out.toNode == destNode);
   FUZZ_CHECK(out.fromZone == out.toZone);
   bool knownZone = out.toZone == config.address.zone;
-  for (int i = 0; i < config.akaCount; ++i) knownZone = knownZone || out.toZone == config.akas[i].zone;
+  for (size_t i = 0; i < config.akaTexts.size(); ++i) knownZone = knownZone || out.toZone == config.akas[i].zone;
   FUZZ_CHECK(knownZone);
 }
 

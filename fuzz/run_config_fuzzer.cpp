@@ -50,15 +50,11 @@ void checkConfig(const RunConfig& config) {
   FUZZ_CHECK(trimmed(config.addressText) && config.addressText.size() <= maxValueLength);
   FUZZ_CHECK(trimmed(config.tagline) && config.tagline.size() <= maxValueLength);
   FUZZ_CHECK(config.fakeAddressText.size() <= maxValueLength);
-  FUZZ_CHECK(config.akaCount >= 0 && config.akaCount <= maxAkas);
-  FUZZ_CHECK(static_cast<size_t>(config.akaCount) == config.akaTexts.size());
-  FUZZ_CHECK(config.linkCount >= 0 && config.linkCount <= maxLinks);
-  FUZZ_CHECK(static_cast<size_t>(config.linkCount) == config.links.size());
+  FUZZ_CHECK(config.akaTexts.size() <= static_cast<size_t>(maxAkas));
+  FUZZ_CHECK(config.links.size() <= static_cast<size_t>(maxLinks));
   for (const AreaLink& link : config.links) {
     FUZZ_CHECK(trimmed(link.directory) && link.directory.size() <= maxDirectoryLength);
     FUZZ_CHECK(!hasLowerCase(link.directory));
-    FUZZ_CHECK(link.highAscii == 0 || link.highAscii == 1);
-    FUZZ_CHECK(link.viaFakeAddress == 0 || link.viaFakeAddress == 1);
     FUZZ_CHECK(!link.viaFakeAddress || link.highAscii);
   }
 }

@@ -6,7 +6,7 @@
 # (scripts/demo_network.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --build
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 if ! build_log=$(cmake --build build -j "$(nproc)" 2>&1); then
   echo "$build_log"
@@ -34,6 +34,9 @@ code=$?
 set -e
 echo "harlow exit code: $code"
 
+section "The log the run appended to (sample/harlow.log, LOGFILE= in HARLOW.CFG)"
+cat sample/harlow.log
+
 section "Exported: the stored messages the run wrote"
 after=$(cd sample && ls echo/*/*.msg | sort)
 new_files=$(comm -13 <(echo "$before") <(echo "$after") | sort -t/ -k2,2 -k3n)
@@ -56,4 +59,5 @@ for conference in 1 2 3 4; do
 done
 
 echo "Done. The sample stays in ./sample; run harlow there again with: (cd sample && ../build/harlow)"
+echo "Its log: sample/harlow.log"
 exit "$code"

@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test Harlow.
 # As root it uses apt-get; otherwise it names the packages to install.
+#
+#   scripts/install-deps.sh           everything the tests need too
+#   scripts/install-deps.sh --build   only what building and running need
 set -euo pipefail
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libncurses-dev
-          zlib1g-dev tmux clang libclang-rt-14-dev libbenchmark-dev crashmail
-          binkd)
+packages=(g++ cmake ninja-build pkg-config libncurses-dev zlib1g-dev)
+case "${1:-}" in
+  --build) ;;
+  "") packages+=(libgtest-dev libgmock-dev tmux clang libclang-rt-14-dev libbenchmark-dev
+                 crashmail binkd) ;;
+  *) echo "usage: scripts/install-deps.sh [--build]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,6 @@
 // Runs a built program of this project (harlow, reset.exe, ...) in a given
 // directory the way cron would: no controlling terminal (a new session),
-// standard input from /dev/null, standard output captured.
+// standard input from /dev/null, standard output and standard error captured.
 #pragma once
 
 #include <filesystem>
@@ -12,6 +12,7 @@ namespace testing_support {
 struct ProcessResult {
   int exitCode = -1;   // -1 when it did not exit normally
   std::string output;  // standard output
+  std::string errors;  // standard error
 };
 
 // `program` is a file name in the build directory; `extraPath` is put in

@@ -1,12 +1,14 @@
 // Shared helpers for the tests: a scratch directory that is the current
 // directory for the test's lifetime, a fatal hook that throws instead of
-// ending the process, short retries, and whole-file reads and writes.
+// ending the process, short retries, the message a fatal error ends a call
+// with, and whole-file reads and writes.
 #pragma once
 
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -39,6 +41,21 @@ class CatchFatal {
   FatalHandler savedHook_;
   RetryPolicy savedPolicy_;
 };
+
+// What fatalMessageOf gives for a call that returns: no message a test
+// expects, so the comparison fails and shows it.
+inline const std::string noFatalError = "(no fatal error)";
+
+// The message of the fatal error that ends the call (under CatchFatal), or
+// noFatalError when it returns.
+inline std::string fatalMessageOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const FatalCaught& caught) {
+    return caught.what();
+  }
+  return noFatalError;
+}
 
 // A fresh directory under the system temp dir, made the current directory;
 // the old current directory comes back and the tree is removed at the end.

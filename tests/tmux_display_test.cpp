@@ -71,21 +71,20 @@ TEST_F(TmuxDisplay, AClickOnOkEndsTheBoxAndNothingGoesToRedirectedOutput) {
   EXPECT_EQ(testing_support::readWholeFile(dir.path() / "out.txt"), "");
 }
 
-TEST_F(TmuxDisplay, ASmallTerminalShowsThePartThatFitsUntilItGrows) {
-  TmuxSession session(harlowCommand(), dir.path(), 60, 12);
-  ASSERT_TRUE(session.waitForText("Unable to find HARLOW.CFG")) << session.screen();
-  std::vector<std::string> rows = session.lines();
-  ASSERT_EQ(rows.size(), 12u);
-  const std::string boxRow = "\u2591\u2591\u2591\u2591\u2591\u2502                   \u2502 Unable to find HARLOW.CFG \u2502";
-  EXPECT_EQ(rows[11].substr(0, boxRow.size()), boxRow) << session.screen();
-
-  session.resize(80, 25);
-  EXPECT_TRUE(session.waitForText("\u2502 Conference                               Exported  Imported        \u2502\u2591"))
-      << session.screen();
-  EXPECT_TRUE(session.waitForText("\u2514\u2500\u2500\u2500\u2500")) << session.screen();  // row 23
-  session.sendText("o");
-  ASSERT_TRUE(session.waitForExit());
-  EXPECT_EQ(session.exitCode(), 1);
+// Below 80 x 25 the box and its Ok button would be cut off where nobody
+// can read them: the run goes on as without a terminal, the message on
+// standard output (with a line end, on a terminal) and no wait.
+TEST_F(TmuxDisplay, ASmallTerminalIsTreatedAsNoTerminal) {
+  for (auto [columns, rows] : {std::pair{60, 12}, std::pair{79, 25}, std::pair{80, 24}}) {
+    TmuxSession session("printf 'before harlow\\n'; " + harlowCommand() + "; echo \"exit $?\"", dir.path(), columns, rows);
+    ASSERT_TRUE(session.waitForText("exit 1")) << session.screen();
+    std::vector<std::string> lines = session.lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "before harlow");
+    EXPECT_EQ(lines[1], "Unable to find HARLOW.CFG") << columns << " x " << rows;
+    EXPECT_EQ(lines[2], "exit 1");
+    EXPECT_EQ(session.screen().find("\u2591"), std::string::npos) << "nothing drawn";
+  }
 }
 
 TEST_F(TmuxDisplay, AnUnknownTerminalTypeMeansNoScreen) {

@@ -9,6 +9,7 @@
 #include "fixture/velmor_tree.h"
 #include "harlow_process.h"
 #include "platform/system.h"
+#include "test_bytes.h"
 #include "test_support.h"
 #include "tmux_session.h"
 
@@ -16,14 +17,6 @@ namespace {
 
 using namespace velmor_fixture;
 using testing_support::TmuxSession;
-
-std::string storedMessage(const std::string& from, const std::string& body) {
-  std::string bytes(190, '\0');
-  bytes.replace(0, from.size(), from);
-  bytes.replace(36, 3, "All");
-  bytes.replace(144, 19, "05 Jan 97  13:45:10");
-  return bytes + body + std::string(1, '\0');
-}
 
 TEST(TmuxProgress, ConferenceLinesWithTheirCountsUnderTheHeading) {
   if (!testing_support::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
@@ -33,7 +26,7 @@ TEST(TmuxProgress, ConferenceLinesWithTheirCountsUnderTheHeading) {
   int fido = tree.addConference("Fido Echo", networkConference);
   int local = tree.addConference("Local Echo", networkConference);
   for (int i = 0; i < 2; ++i) tree.appendMessage(fido, {.lines = {"out " + std::to_string(i)}, .status = networkMessage});
-  testing_support::writeWholeFile(dir.path() / "fido" / "2.msg", storedMessage("Far Away", "in\r"));
+  testing_support::writeWholeFile(dir.path() / "fido" / "2.msg", testing_support::storedMessageBytes({.from = "Far Away"}, "in\r"));
   std::filesystem::create_directories(dir.path() / "local");
   writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", fido, "FIDO"}, {"CONF", local, "LOCAL"}}});
   writeHarlowHgh(dir.path(), {0, 0});

@@ -3,6 +3,11 @@
 //   inspect [--lines=N] msg <file.msg>...       stored messages: header and text
 //   inspect [--lines=N] conf <velmor dir> <n>   a Velmor conference and its messages
 //   inspect echo <dir>                          the stored messages of an echo directory
+//   inspect hgh <harlow dir>                    HARLOW.HGH beside the Velmor conferences
+//   inspect ring <file.crc>                     a duplicate ring: next slot, newest values
+//
+// Every line it prints fits in 80 columns: longer ones go on over further
+// lines, indented, so nothing is cut off in a terminal or a mail.
 //
 // It only reads. Files are opened as Harlow opens them (for update, sharing
 // deny-none, every read under a region lock), so it can look at a BBS that
@@ -10,7 +15,10 @@
 // every file is checked for first and a missing one is reported, never made.
 // Control bytes are shown visibly: SOH as ^A, other control bytes as ^X,
 // DEL and bytes above 127 as \xNN; CR LF and CR end a line.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +27,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/harlow_version.h"
+#include "bbsdata/conference_file.h"
 #include "bbsdata/velmor_paths.h"
+#include "config/run_config.h"
+#include "fidomsg/dupe_ring.h"
+#include "base/fatal_error.h"
+#include "tool_fatal_handler.h"
 #include "bbsdata/velmor_records.h"
 #include "fidomsg/stored_message.h"
 #include "platform/dos_path.h"
@@ -32,13 +46,84 @@ constexpr size_t largestText = 1 << 20;
 
 int maxTextLines = 0;  // 0: every line
 
+// ---- Output within 80 columns --------------------------------------------
+
+constexpr size_t screenWidth = 80;
+
+// Writes the text line by line; a line wider than the screen is broken at
+// the last blank before the edge (or at the edge) and goes on, indented two
+// further than it started.
+void writeWrapped(FILE* stream, const std::string& text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    bool ended = end != std::string::npos;
+    std::string line = text.substr(start, (ended ? end : text.size()) - start);
+    start = ended ? end + 1 : text.size();
+    size_t leading = std::min<size_t>(line.find_first_not_of(' '), 40);
+    std::string indent(leading == std::string::npos ? 2 : leading + 2, ' ');
+    while (line.size() > screenWidth) {
+      size_t cut = line.rfind(' ', screenWidth);
+      if (cut == std::string::npos || cut <= indent.size()) cut = screenWidth;
+      std::fprintf(stream, "%s\n", line.substr(0, cut).c_str());
+      size_t rest = line.find_first_not_of(' ', cut);
+      line = rest == std::string::npos ? std::string() : indent + line.substr(rest);
+    }
+    if (ended || !line.empty()) std::fprintf(stream, "%s%s", line.c_str(), ended ? "\n" : "");
+  }
+}
+
+void vwrite(FILE* stream, const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (length <= 0) return;
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, args);
+  text.resize(static_cast<size_t>(length));
+  writeWrapped(stream, text);
+}
+
+__attribute__((format(printf, 1, 2))) void out(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vwrite(stdout, format, args);
+  va_end(args);
+}
+
+__attribute__((format(printf, 1, 2))) void err(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vwrite(stderr, format, args);
+  va_end(args);
+}
+
+constexpr char usageLine[] = "usage: inspect [--lines=N] msg|conf|echo|hgh|ring ... (inspect --help)\n";
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: inspect [--lines=N] msg <file.msg>...\n"
-               "       inspect [--lines=N] conf <velmor main directory> <conference number>\n"
-               "       inspect echo <echo directory>\n"
-               "--lines=N shows at most N lines of each message text.\n");
+  err("%s", usageLine);
   return 2;
+}
+
+int help() {
+  out("inspect (Harlow v%s): shows what lies in Harlow's files, read-only.\n"
+      "\n"
+      "usage: inspect [--lines=N] msg <file.msg>...\n"
+      "       inspect [--lines=N] conf <velmor main directory> <conference number>\n"
+      "       inspect echo <echo directory>\n"
+      "       inspect hgh <harlow directory>\n"
+      "       inspect ring <file.crc>\n"
+      "\n"
+      "msg   the header fields and the text of stored messages\n"
+      "conf  a Velmor conference: name, highest message number, flags, messages\n"
+      "echo  one line per stored message: file, from, to, subject\n"
+      "hgh   HARLOW.HGH's pointer of each conference beside its highest message\n"
+      "      number (read from VELMOR= of the directory's HARLOW.CFG)\n"
+      "ring  a duplicate ring: next slot, slots in use, the newest values\n"
+      "--lines=N shows at most N lines of each message text.\n",
+      harlowVersion);
+  return 0;
 }
 
 // ---- Showing bytes -------------------------------------------------------
@@ -89,9 +174,9 @@ void printText(std::string_view text, const char* indent) {
   std::vector<std::string> lines = visibleLines(text);
   size_t shown = lines.size();
   if (maxTextLines > 0 && shown > static_cast<size_t>(maxTextLines)) shown = static_cast<size_t>(maxTextLines);
-  for (size_t i = 0; i < shown; ++i) std::printf("%s%s\n", indent, lines[i].c_str());
+  for (size_t i = 0; i < shown; ++i) out("%s%s\n", indent, lines[i].c_str());
   size_t rest = lines.size() - shown;
-  if (rest) std::printf("%s... %zu more line%s\n", indent, rest, rest == 1 ? "" : "s");
+  if (rest) out("%s... %zu more line%s\n", indent, rest, rest == 1 ? "" : "s");
 }
 
 // ---- Reading files without ever creating one ----------------------------
@@ -148,7 +233,7 @@ class ReadOnlyFile {
 
 bool reportUnopened(const ReadOnlyFile& file) {
   if (file.isOpen()) return false;
-  std::fprintf(stderr, "inspect: %s: %s\n", file.path().c_str(), file.error().c_str());
+  err("inspect: %s: %s\n", file.path().c_str(), file.error().c_str());
   return true;
 }
 
@@ -192,7 +277,7 @@ bool inspectStoredMessage(const std::string& path) {
   int64_t length = file.length();
   StoredMsgHeader header;
   if (length < static_cast<int64_t>(header.bytes.size()) || !file.readRecord(1, header)) {
-    std::fprintf(stderr, "inspect: %s: %lld bytes, too short for a stored message header (190 bytes)\n",
+    err("inspect: %s: %lld bytes, too short for a stored message header (190 bytes)\n",
                  path.c_str(), static_cast<long long>(length));
     return false;
   }
@@ -205,22 +290,22 @@ bool inspectStoredMessage(const std::string& path) {
   if (terminated) text.resize(nul);
 
   using H = StoredMsgHeader;
-  std::printf("== %s (%lld bytes)\n", path.c_str(), static_cast<long long>(length));
-  std::printf("From:      %s\n", visible(header.fromUserName()).c_str());
-  std::printf("To:        %s\n", visible(header.toUserName()).c_str());
-  std::printf("Subject:   %s\n", visible(header.subject()).c_str());
-  std::printf("DateTime:  %s\n", visible(header.loadText(H::dateTimeOffset, H::dateTimeWidth)).c_str());
-  std::printf("Orig:      %s\n",
+  out("== %s (%lld bytes)\n", path.c_str(), static_cast<long long>(length));
+  out("From:      %s\n", visible(header.fromUserName()).c_str());
+  out("To:        %s\n", visible(header.toUserName()).c_str());
+  out("Subject:   %s\n", visible(header.subject()).c_str());
+  out("DateTime:  %s\n", visible(header.loadText(H::dateTimeOffset, H::dateTimeWidth)).c_str());
+  out("Orig:      %s\n",
               storedAddress(header.origZone(), header.origNet(), header.origNode(), header.origPoint()).c_str());
-  std::printf("Dest:      %s\n",
+  out("Dest:      %s\n",
               storedAddress(header.destZone(), header.destNet(), header.destNode(), header.destPoint()).c_str());
-  std::printf("Attribute: %s\n", attributeText(static_cast<uint16_t>(header.attribute())).c_str());
+  out("Attribute: %s\n", attributeText(static_cast<uint16_t>(header.attribute())).c_str());
   std::string note = !terminated ? ", not ended by a NUL"
                      : afterNul   ? ", then " + std::to_string(afterNul) + " bytes after its NUL"
                                   : "";
-  std::printf("Text:      %zu bytes%s\n", text.size(), note.c_str());
+  out("Text:      %zu bytes%s\n", text.size(), note.c_str());
   printText(text, "  ");
-  std::printf("\n");
+  out("\n");
   return true;
 }
 
@@ -245,21 +330,21 @@ std::string statusText(const MessageHeaderRecord& header) {
 }
 
 void printMessage(const MessageHeaderRecord& header, bool netmail, ReadOnlyFile& texts) {
-  std::printf("#%d  from %s  to %s\n", header.msgNumber(), visible(header.fromName()).c_str(),
+  out("#%d  from %s  to %s\n", header.msgNumber(), visible(header.fromName()).c_str(),
               visible(header.toName()).c_str());
-  std::printf("    subject: %s\n", visible(header.subjectText()).c_str());
-  std::printf("    date: %s   status: %s\n", visible(header.dateText()).c_str(), statusText(header).c_str());
+  out("    subject: %s\n", visible(header.subjectText()).c_str());
+  out("    date: %s   status: %s\n", visible(header.dateText()).c_str(), statusText(header).c_str());
   if (netmail)
-    std::printf("    from %s to %s\n",
+    out("    from %s to %s\n",
                 velmorAddress(header.fromZone(), header.fromNet(), header.fromNode(), header.fromPoint()).c_str(),
                 velmorAddress(header.toZone(), header.toNet(), header.toNode(), header.toPoint()).c_str());
   int32_t offset = header.textOffset(), length = header.textLength();
   if (!texts.isOpen()) {
-    std::printf("    text: %d bytes at %d (text file %s)\n", length, offset, texts.error().c_str());
+    out("    text: %d bytes at %d (text file %s)\n", length, offset, texts.error().c_str());
     return;
   }
   if (offset < 0 || length < 0 || static_cast<int64_t>(offset) + length > texts.length()) {
-    std::printf("    text: %d bytes at %d lies outside the text file (%lld bytes)\n", length, offset,
+    out("    text: %d bytes at %d lies outside the text file (%lld bytes)\n", length, offset,
                 static_cast<long long>(texts.length()));
     return;
   }
@@ -267,7 +352,7 @@ void printMessage(const MessageHeaderRecord& header, bool netmail, ReadOnlyFile&
   text.resize(texts.readAt(offset, text.data(), text.size()));
   size_t nul = text.find('\0');
   if (nul != std::string::npos) text.resize(nul);
-  std::printf("    text: %zu bytes%s\n", text.size(), nul == std::string::npos ? ", not ended by a NUL" : "");
+  out("    text: %zu bytes%s\n", text.size(), nul == std::string::npos ? ", not ended by a NUL" : "");
   printText(text, "      ");
 }
 
@@ -282,45 +367,45 @@ bool parseConferenceNumber(const char* text, int& number) {
 bool inspectConference(const std::string& mainDirectory, int number) {
   ReadOnlyFile conferences(buildDataPath(mainDirectory, "MWORK\\MCONF.DAT"));
   if (!conferences.isOpen()) {
-    std::fprintf(stderr, "inspect: %s: %s (is %s the Velmor main directory?)\n", conferences.path().c_str(),
+    err("inspect: %s: %s (is %s the Velmor main directory?)\n", conferences.path().c_str(),
                  conferences.error().c_str(), mainDirectory.c_str());
     return false;
   }
   int64_t count = conferences.length() / ConferenceRecord::size;
   ConferenceRecord conference;
   if (number > count || !conferences.readRecord(number, conference)) {
-    std::fprintf(stderr, "inspect: no conference %d: %s holds %lld\n", number, conferences.path().c_str(),
+    err("inspect: no conference %d: %s holds %lld\n", number, conferences.path().c_str(),
                  static_cast<long long>(count));
     return false;
   }
   uint8_t flags = conference.bytes[ConferenceRecord::confFlagsOffset];
-  std::printf("Conference %d of %lld: %s\n", number, static_cast<long long>(count),
+  out("Conference %d of %lld: %s\n", number, static_cast<long long>(count),
               visible(conference.confName()).c_str());
-  std::printf("highestMsgNumber: %d\n", conference.highestMsgNumber());
-  std::printf("flags: 0x%02X%s%s\n", flags, conference.networkFlag() ? " network" : "",
+  out("highestMsgNumber: %d\n", conference.highestMsgNumber());
+  out("flags: 0x%02X%s%s\n", flags, conference.networkFlag() ? " network" : "",
               conference.netmailFlag() ? " netmail" : "");
 
   ReadOnlyFile headers(buildDataPath(mainDirectory, headerFileName(number)));
   if (!headers.isOpen()) {
     if (headers.missing()) {
-      std::printf("no messages (%s does not exist)\n", headers.path().c_str());
+      out("no messages (%s does not exist)\n", headers.path().c_str());
       return true;
     }
     return !reportUnopened(headers);
   }
   ReadOnlyFile texts(buildDataPath(mainDirectory, messageTextFileName(number)));
   int64_t records = headers.length() / MessageHeaderRecord::size;
-  std::printf("%lld message%s in %s\n\n", static_cast<long long>(records), records == 1 ? "" : "s",
+  out("%lld message%s in %s\n\n", static_cast<long long>(records), records == 1 ? "" : "s",
               headers.path().c_str());
   MessageHeaderRecord header;
   for (int64_t k = 1; k <= records; ++k) {
     if (!headers.readRecord(k, header)) {
-      std::fprintf(stderr, "inspect: %s: record %lld cannot be read\n", headers.path().c_str(),
+      err("inspect: %s: record %lld cannot be read\n", headers.path().c_str(),
                    static_cast<long long>(k));
       return false;
     }
     printMessage(header, conference.netmailFlag() != 0, texts);
-    std::printf("\n");
+    out("\n");
   }
   return true;
 }
@@ -330,34 +415,124 @@ bool inspectConference(const std::string& mainDirectory, int number) {
 bool inspectEcho(const std::string& directory) {
   std::string pattern = directory + "\\*.MSG";
   if (platform::resolveDosPattern(pattern).directoryMissing) {
-    std::fprintf(stderr, "inspect: %s: no such directory\n", shownPath(directory).c_str());
+    err("inspect: %s: no such directory\n", shownPath(directory).c_str());
     return false;
   }
   std::vector<std::string> names = platform::os().findFiles(pattern);
-  std::printf("%-10s %-24s %-24s %s\n", "File", "From", "To", "Subject");
+  // 10 + 20 + 20 + 27 columns and three blanks: the table fits in 80.
+  auto cut = [](const std::string& text, size_t width) { return text.size() > width ? text.substr(0, width) : text; };
+  out("%-10s %-20s %-20s %s\n", "File", "From", "To", "Subject");
   for (const std::string& name : names) {
     ReadOnlyFile file(directory + "\\" + name);
     StoredMsgHeader header;
     if (!file.isOpen()) {
-      std::printf("%-10s (%s)\n", name.c_str(), file.error().c_str());
+      out("%-10s (%s)\n", name.c_str(), file.error().c_str());
     } else if (!file.readRecord(1, header)) {
-      std::printf("%-10s (%lld bytes: too short for a header)\n", name.c_str(),
+      out("%-10s (%lld bytes: too short for a header)\n", name.c_str(),
                   static_cast<long long>(file.length()));
     } else {
-      std::printf("%-10s %-24s %-24s %s\n", name.c_str(),
-                  visible(header.fromUserName()).c_str(),
-                  visible(header.toUserName()).c_str(),
-                  visible(header.subject()).c_str());
+      out("%-10s %-20s %-20s %s\n", cut(name, 10).c_str(), cut(visible(header.fromUserName()), 20).c_str(),
+          cut(visible(header.toUserName()), 20).c_str(), cut(visible(header.subject()), 27).c_str());
     }
   }
-  std::printf("%zu stored message%s in %s\n", names.size(), names.size() == 1 ? "" : "s",
+  out("%zu stored message%s in %s\n", names.size(), names.size() == 1 ? "" : "s",
               shownPath(directory).c_str());
+  return true;
+}
+
+// ---- inspect hgh -----------------------------------------------------------
+
+// HARLOW.CFG is read as the run reads it, from inside the Harlow directory,
+// so that a relative VELMOR= means what it means to the run.
+bool inspectHighPointers(const std::string& harlowDirectory) {
+  if (chdir(harlowDirectory.c_str()) != 0) {
+    err("inspect: %s: no such directory\n", harlowDirectory.c_str());
+    return false;
+  }
+  ReadOnlyFile pointers("HARLOW.HGH");
+  if (reportUnopened(pointers)) return false;
+  int64_t entries = pointers.length() / 4;
+  std::vector<int32_t> values;
+  for (int64_t k = 0; k < entries; ++k) {
+    uint8_t bytes[4] = {};
+    if (pointers.readAt(k * 4, bytes, 4) != 4) break;
+    values.push_back(static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24));
+  }
+  if (!platform::resolveDosPath("HARLOW.CFG").exists) {
+    err("inspect: %s/HARLOW.CFG: not found (is it the Harlow directory?)\n", harlowDirectory.c_str());
+    return false;
+  }
+  setToolName("inspect");
+  FatalErrorHook = toolFatalHandler;
+  loadConfiguration();
+  ReadOnlyFile conferences(velmorDataPath("MWORK\\MCONF.DAT"));
+  if (reportUnopened(conferences)) return false;
+  int64_t count = conferences.length() / ConferenceRecord::size;
+  out("HARLOW.HGH: %lld entr%s; %s: %lld conference%s\n", static_cast<long long>(entries), entries == 1 ? "y" : "ies",
+      conferences.path().c_str(), static_cast<long long>(count), count == 1 ? "" : "s");
+  if (pointers.length() % 4 != 0) out("(and %lld bytes of a partial entry)\n", static_cast<long long>(pointers.length() % 4));
+  out("%5s %11s %11s %-6s %s\n", "Conf", "HARLOW.HGH", "highest", "link", "name");
+  for (int64_t k = 1; k <= std::max<int64_t>(count, static_cast<int64_t>(values.size())); ++k) {
+    std::string pointer = k <= static_cast<int64_t>(values.size()) ? std::to_string(values[static_cast<size_t>(k - 1)]) : "-";
+    std::string highest = "-", name = "(no conference)";
+    ConferenceRecord conference;
+    if (k <= count && conferences.readRecord(k, conference)) {
+      highest = std::to_string(conference.highestMsgNumber());
+      name = visible(conference.confName());
+    }
+    std::string link;
+    for (const AreaLink& area : runConfig.links) {
+      if (area.conference == k) link = area.viaFakeAddress ? "ICONF" : area.highAscii ? "HCONF" : "CONF";
+    }
+    out("%5lld %11s %11s %-6s %s\n", static_cast<long long>(k), pointer.c_str(), highest.c_str(), link.c_str(),
+        name.substr(0, 40).c_str());
+  }
+  if (static_cast<int64_t>(values.size()) != count)
+    out("HARLOW.HGH does not hold one entry per conference: the next run calls reset.exe.\n");
+  out("A pointer below the highest number: the next run looks at the messages above it.\n");
+  return true;
+}
+
+// ---- inspect ring ----------------------------------------------------------
+
+bool inspectRing(const std::string& path) {
+  ReadOnlyFile file(path);
+  if (reportUnopened(file)) return false;
+  std::vector<uint8_t> bytes(ringFileSize, 0);
+  size_t got = file.readAt(0, bytes.data(), bytes.size());
+  auto value = [&bytes](size_t offset) {
+    return static_cast<uint32_t>(bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16) |
+           static_cast<uint32_t>(bytes[offset + 3]) << 24;
+  };
+  out("%s: %lld bytes%s\n", file.path().c_str(), static_cast<long long>(file.length()),
+      file.length() == ringFileSize ? "" : " (a ring file holds 20004: read as far as it goes)");
+  if (got < 4) return true;
+  uint32_t next = value(0);
+  int used = 0;
+  for (int slot = 0; slot < ringSlots; ++slot) used += value(4 + 4 * static_cast<size_t>(slot)) != 0;
+  out("next slot: %u%s\n", next, next < ringSlots ? "" : " (out of range: the run takes it modulo 5000)");
+  out("slots in use (not 0): %d of %d\n", used, ringSlots);
+  out("newest values, newest first (slot: CRC-32):\n");
+  int shown = 0;
+  for (int back = 1; back <= ringSlots && shown < 20; ++back) {
+    int slot = static_cast<int>((next % ringSlots + ringSlots - static_cast<uint32_t>(back)) % ringSlots);
+    uint32_t crc = value(4 + 4 * static_cast<size_t>(slot));
+    if (crc == 0) continue;
+    out("  %4d: %08X\n", slot, crc);
+    ++shown;
+  }
+  if (shown == 0) out("  (none)\n");
   return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) return help();
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    out("inspect (Harlow v%s)\n", harlowVersion);
+    return 0;
+  }
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -385,11 +560,13 @@ int main(int argc, char** argv) {
   if (command == "conf" && args.size() == 3) {
     int number = 0;
     if (!parseConferenceNumber(args[2].c_str(), number)) {
-      std::fprintf(stderr, "inspect: %s is not a conference number (1 to 32767)\n", args[2].c_str());
+      err("inspect: %s is not a conference number (1 to 32767)\n", args[2].c_str());
       return 2;
     }
     return inspectConference(args[1], number) ? 0 : 1;
   }
   if (command == "echo" && args.size() == 2) return inspectEcho(args[1]) ? 0 : 1;
+  if (command == "hgh" && args.size() == 2) return inspectHighPointers(args[1]) ? 0 : 1;
+  if (command == "ring" && args.size() == 2) return inspectRing(args[1]) ? 0 : 1;
   return usage();
 }

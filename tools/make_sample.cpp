@@ -6,7 +6,8 @@
 //                              messages waiting to go out
 //   <directory>/echo/<name>/   one echo directory per link, holding stored
 //                              messages from other systems
-//   <directory>/HARLOW.CFG     the links, addresses and tagline
+//   <directory>/HARLOW.CFG     the links, addresses, tagline and the log
+//                              (harlow.log, appended to by every run)
 //   <directory>/HARLOW.HGH     one pointer per conference, all 0, so every
 //                              local message is looked at
 //   <directory>/reset.exe      the companion program, copied from beside
@@ -25,6 +26,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/harlow_version.h"
 #include "fidomsg/stored_message.h"
 #include "fixture/velmor_tree.h"
 
@@ -261,7 +263,8 @@ void buildSample(const fs::path& directory) {
                                              .links = {{"CONF", fidoGeneral, "echo/fido"},
                                                        {"HCONF", velmorChat, "echo/local"},
                                                        {"CONF", netmail, "echo/netmail"},
-                                                       {"ICONF", hubPrivate, "echo/hub"}}});
+                                                       {"ICONF", hubPrivate, "echo/hub"}},
+                                             .extraLines = {"LOGFILE=harlow.log"}});
   velmor_fixture::writeHarlowHgh(directory, std::vector<int32_t>(static_cast<size_t>(tree.conferenceCount()), 0));
 }
 
@@ -281,13 +284,41 @@ bool isEmptyOrMissing(const fs::path& directory) {
   return fs::is_directory(directory, error) && fs::is_empty(directory, error);
 }
 
+// A path as a shell takes it: quoted when it holds anything but the plain
+// characters of a path.
+std::string shellWord(const std::string& text) {
+  if (!text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+") ==
+                           std::string::npos)
+    return text;
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The harlow built beside this program, by its absolute path: the printed
+// command must work as printed, and harlow need not be on PATH.
+fs::path companionHarlow() {
+  std::error_code error;
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::path("harlow") : self.parent_path() / "harlow";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_sample <directory>\n"
-                         "Writes a sample Velmor BBS with echo directories, HARLOW.CFG, HARLOW.HGH\n"
-                         "and reset.exe into <directory>, which must be new or empty.\n");
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("usage: make_sample <directory>\n"
+                "Writes a sample Velmor BBS with echo directories, HARLOW.CFG, HARLOW.HGH\n"
+                "and reset.exe into <directory>, which must be new or empty.\n");
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("make_sample (Harlow v%s)\n", harlowVersion);
+    return 0;
+  }
+  // A directory is never named after an option: "-x" is a typo.
+  if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+    std::fprintf(stderr, "usage: make_sample <directory> (make_sample --help)\n");
     return 2;
   }
   fs::path directory = argv[1];
@@ -310,8 +341,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_sample: %s\n", error.what());
     return 1;
   }
+  std::error_code error;
+  fs::path absolute = fs::absolute(directory, error);
   std::printf("Sample BBS written to %s: 5 conferences, 4 linked to echo directories under echo/.\n"
-              "Run harlow there: cd %s && harlow\n",
-              argv[1], argv[1]);
+              "Run harlow there: cd %s && %s\n",
+              argv[1], shellWord(absolute.lexically_normal().string()).c_str(),
+              shellWord(companionHarlow().string()).c_str());
   return 0;
 }

@@ -17,6 +17,7 @@ struct ConferenceCounts {
   int32_t refusedByAddress = 0;  // passed over: the link's address rules refused them
   int32_t stillBeingWritten = 0; // left for the next run: another program was writing them
   int32_t strayNames = 0;        // left alone: not a numbered stored message
+  int32_t found = 0;             // numbered stored messages in the echo directory
 };
 
 class RunProgress {
@@ -31,4 +32,15 @@ class RunProgress {
   virtual void importStarted() = 0;
   virtual void imported(int32_t partsTotal) = 0;
   virtual void conferenceFinished(const ConferenceCounts& counts) = 0;
+
+  // The run as a whole, for a record of it; the screen shows none of these.
+  // runStarted comes first, runEnded last; the others where they happen.
+  virtual void runStarted() {}
+  // A configuration line that looks like a key line but was not taken.
+  virtual void ignoredLine(int /*lineNumber*/, const std::string& /*text*/, const std::string& /*reason*/) {}
+  // Something a sysop should know about that does not stop the run.
+  virtual void warning(const std::string& /*text*/) {}
+  // The message that ends the run, with the phase it ended.
+  virtual void fatal(const std::string& /*phase*/, const std::string& /*message*/) {}
+  virtual void runEnded(int /*exitCode*/) {}
 };

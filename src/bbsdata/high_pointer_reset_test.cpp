@@ -1,6 +1,6 @@
 // reset.exe as the run starts it: in the directory of HARLOW.CFG and
 // HARLOW.HGH, without arguments.
-#include "bbsdata/high_pointer_reset.h"
+#include "bbsdata/high_pointer_file.h"
 
 #include <gtest/gtest.h>
 

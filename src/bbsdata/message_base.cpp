@@ -58,9 +58,7 @@ int16_t findFirstHeaderFrom(int32_t number) {
 
 Stream* openMessageTextFile(int conference) {
   std::string path = velmorDataPath(messageTextFileName(conference));
-  bool missing = false;
-  Stream* stream = openShared(path, "r+b", ShareMode::DenyNone, &missing);
-  if (!stream && missing) stream = openShared(path, "w+b", ShareMode::DenyNone);
+  Stream* stream = openOrCreateShared(path, ShareMode::DenyNone);
   // Named as joined, not upper-cased: this file is no record file.
   if (!stream) fatalError("Unable to open: %s", path.c_str());
   return stream;

@@ -7,16 +7,18 @@
 
 #include "bbsdata/bbsdata_test_case.h"
 #include "fake_system.h"
+#include "test_bytes.h"
 
 using testing_support::FakeSystem;
 using testing_support::FatalCaught;
+using testing_support::fatalMessageOf;
 using testing_support::UseFakeSystem;
 
 namespace {
 
 std::string headerWithNumber(int32_t number) {
   std::string record(1024, '\0');
-  for (int i = 0; i < 4; ++i) record[303 + i] = static_cast<char>(static_cast<uint32_t>(number) >> (8 * i));
+  testing_support::put32(record, 303, number);
   return record;
 }
 
@@ -106,12 +108,7 @@ TEST_F(HeaderLimitTest, AFullHeaderFileTakesNoFurtherRecord) {
   EXPECT_EQ(usableHeaderCount(), 32766);
   headerFileOf(32767);
   EXPECT_EQ(usableHeaderCount(), 32767);
-  try {
-    requireHeaderRoom();
-    FAIL() << "no fatal error";
-  } catch (const FatalCaught& caught) {
-    EXPECT_EQ(std::string(caught.what()), "Message header file full: " + storedPath("MWORK\\M0003.HDR"));
-  }
+  EXPECT_EQ(fatalMessageOf(requireHeaderRoom), "Message header file full: " + storedPath("MWORK\\M0003.HDR"));
   headerFileOf(32768);
   EXPECT_THROW(findFirstHeaderFrom(1), FatalCaught);
   EXPECT_THROW(usableHeaderCount(), FatalCaught);
@@ -173,12 +170,8 @@ TEST_F(MessageTextTest, AReadNeverGoesPastTheBufferAndAlwaysEndsInANul) {
 
 TEST_F(MessageTextTest, ATextFileThatCannotBeOpenedIsNamedAsJoined) {
   runConfig.mainDirectory = (scratch.path() / "nobbs").string();
-  try {
-    openMessageTextFile(12);
-    FAIL() << "no fatal error";
-  } catch (const FatalCaught& caught) {
-    EXPECT_EQ(std::string(caught.what()), "Unable to open: " + runConfig.mainDirectory + "\\MWORK\\M0012.TXT");
-  }
+  EXPECT_EQ(fatalMessageOf([] { openMessageTextFile(12); }),
+            "Unable to open: " + runConfig.mainDirectory + "\\MWORK\\M0012.TXT");
   // A missing text file in an existing directory is created.
   runConfig.mainDirectory = tree.mainDirectory();
   closeStream(openMessageTextFile(12));

@@ -60,9 +60,7 @@ Stream* openRecordFile(RecordFile& file, const std::string& path) {
   closeRecordFile(file);
   requirePathFits(path);
   file.storedPath = asciiUpperCased(path);
-  bool missing = false;
-  Stream* stream = openShared(file.storedPath, "r+b", ShareMode::DenyNone, &missing);
-  if (!stream && missing) stream = openShared(file.storedPath, "w+b", ShareMode::DenyNone);
+  Stream* stream = openOrCreateShared(file.storedPath, ShareMode::DenyNone);
   if (!stream) fatalError("Unable to open: %s", file.storedPath.c_str());
   file.stream = stream;
   file.openFlag = 1;

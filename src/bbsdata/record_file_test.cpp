@@ -10,6 +10,7 @@
 
 using testing_support::FakeSystem;
 using testing_support::FatalCaught;
+using testing_support::fatalMessageOf;
 using testing_support::UseFakeSystem;
 
 namespace {
@@ -43,16 +44,7 @@ TEST_F(RecordFileTest, AnExistingFileThatStaysBusyIsNeverRecreated) {
   runConfig.mainDirectory = "D:\\BBS";
   auto data = fakeFile("D:\\BBS\\MWORK\\MCONF.DAT", std::string(2048, 'x'));
   system.fake.busyOpens = 100;
-  EXPECT_THROW(
-      {
-        try {
-          openConferenceFile();
-        } catch (const FatalCaught& caught) {
-          EXPECT_STREQ(caught.what(), "Unable to open: D:\\BBS\\MWORK\\MCONF.DAT");
-          throw;
-        }
-      },
-      FatalCaught);
+  EXPECT_EQ(fatalMessageOf(openConferenceFile), "Unable to open: D:\\BBS\\MWORK\\MCONF.DAT");
   EXPECT_EQ(data->bytes.size(), 2048u);
   for (const std::string& open : system.fake.opened) EXPECT_EQ(open.find("w+b"), std::string::npos) << open;
 }
@@ -128,30 +120,15 @@ TEST_F(RecordFileTest, ATransferThatNeverSucceedsEndsTheRunNamingTheFile) {
   fakeFile("D:\\BBS\\MWORK\\USERS.SPM", std::string(13, '\0'));
   openUserConferenceFile();
   system.fake.failedLocks = 1000;
-  try {
-    readRecord(userConferenceFile, 1);
-    FAIL() << "no fatal error";
-  } catch (const FatalCaught& caught) {
-    EXPECT_STREQ(caught.what(), "Disk read error: D:\\BBS\\MWORK\\USERS.SPM");
-  }
+  EXPECT_EQ(fatalMessageOf([] { readRecord(userConferenceFile, 1); }), "Disk read error: D:\\BBS\\MWORK\\USERS.SPM");
   EXPECT_EQ(system.fake.opened.size(), 1u + recordReopenRounds);
-  try {
-    writeRecord(userConferenceFile, 1);
-    FAIL() << "no fatal error";
-  } catch (const FatalCaught& caught) {
-    EXPECT_STREQ(caught.what(), "Disk write error: D:\\BBS\\MWORK\\USERS.SPM");
-  }
+  EXPECT_EQ(fatalMessageOf([] { writeRecord(userConferenceFile, 1); }), "Disk write error: D:\\BBS\\MWORK\\USERS.SPM");
   EXPECT_THROW(writeRecord(userConferenceFile, 0), FatalCaught);
 }
 
 TEST_F(RecordFileTest, APathLongerThanEightyCharactersIsRefused) {
   runConfig.mainDirectory = "C:\\" + std::string(62, 'D');  // + "\MWORK\MCONF.DAT" = 81
-  try {
-    openConferenceFile();
-    FAIL() << "no fatal error";
-  } catch (const FatalCaught& caught) {
-    EXPECT_EQ(std::string(caught.what()), "Path too long: " + runConfig.mainDirectory + "\\MWORK\\MCONF.DAT");
-  }
+  EXPECT_EQ(fatalMessageOf(openConferenceFile), "Path too long: " + runConfig.mainDirectory + "\\MWORK\\MCONF.DAT");
   runConfig.mainDirectory.pop_back();  // exactly 80 fits
   EXPECT_NE(openConferenceFile(), nullptr);
 }
@@ -169,12 +146,8 @@ TEST_F(StartVelmorFilesTest, AMissingOrShortSystemFileIsReportedCorrupt) {
     } else {
       testing_support::writeWholeFile(tree.path("SYSDAT1.DAT"), std::string(length, 'x'));
     }
-    try {
-      startVelmorFiles();
-      FAIL() << "no fatal error for " << length;
-    } catch (const FatalCaught& caught) {
-      EXPECT_EQ(std::string(caught.what()), "Possibly Corrupted Data File: " + storedPath("SYSDAT1.DAT"));
-    }
+    EXPECT_EQ(fatalMessageOf(startVelmorFiles), "Possibly Corrupted Data File: " + storedPath("SYSDAT1.DAT"))
+        << length;
   }
   EXPECT_EQ(std::filesystem::file_size(tree.path("SYSDAT1.DAT")), 0u);  // the missing one was created empty
 }
@@ -209,12 +182,7 @@ TEST_F(StartVelmorFilesTest, AMissingConferenceFileCountsNoConferences) {
 TEST_F(StartVelmorFilesTest, AMissingDirectoryCannotBeOpened) {
   tree.writeSystem("Sam Sysop");
   std::filesystem::remove_all(tree.path("MWORK"));
-  try {
-    startVelmorFiles();
-    FAIL() << "no fatal error";
-  } catch (const FatalCaught& caught) {
-    EXPECT_EQ(std::string(caught.what()), "Unable to open: " + storedPath("MWORK\\MCONF.DAT"));
-  }
+  EXPECT_EQ(fatalMessageOf(startVelmorFiles), "Unable to open: " + storedPath("MWORK\\MCONF.DAT"));
 }
 
 }  // namespace

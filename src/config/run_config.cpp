@@ -14,7 +14,7 @@ namespace {
 // longer line comes back as a line of its own.
 constexpr int lineBufferSize = 128;
 
-enum class Key { Velmor, Address, FakeAddress, Aka, Tagline, Conf, HConf, IConf, Msgid, Tzutc, Charset };
+enum class Key { Velmor, Address, FakeAddress, Aka, Tagline, Conf, HConf, IConf, LogFile, Msgid, Tzutc, Charset };
 
 struct KeyName {
   const char* name;
@@ -25,8 +25,8 @@ struct KeyName {
 constexpr KeyName keyNames[] = {
     {"VELMOR", Key::Velmor}, {"ADDRESS", Key::Address}, {"FAKEADDRESS", Key::FakeAddress},
     {"AKA", Key::Aka},       {"TAGLINE", Key::Tagline}, {"CONF", Key::Conf},
-    {"HCONF", Key::HConf},   {"ICONF", Key::IConf},   {"MSGID", Key::Msgid},
-    {"TZUTC", Key::Tzutc},   {"CHARSET", Key::Charset},
+    {"HCONF", Key::HConf},   {"ICONF", Key::IConf},  {"LOGFILE", Key::LogFile},
+    {"MSGID", Key::Msgid},   {"TZUTC", Key::Tzutc},  {"CHARSET", Key::Charset},
 };
 
 // The switches as last written; only the kept value is judged, like every
@@ -36,6 +36,24 @@ struct SwitchTexts {
   bool msgidSeen = false, tzutcSeen = false, charsetSeen = false;
 };
 SwitchTexts switchTexts;
+
+// The line being read, for the notes on ignored lines.
+int lineNumber = 0;
+
+void noteIgnored(const char* line, const char* reason) {
+  runConfig.ignoredLines.push_back({lineNumber, line, reason});
+}
+
+// A name of letters, digits or "_", then "=" or " =": what a key line looks
+// like, whether or not the key is one of ours.
+bool looksLikeKeyLine(const char* upper) {
+  size_t length = 0;
+  while ((upper[length] >= 'A' && upper[length] <= 'Z') || (upper[length] >= '0' && upper[length] <= '9') ||
+         upper[length] == '_')
+    ++length;
+  if (length == 0) return false;
+  return upper[length] == '=' || (upper[length] == ' ' && upper[length + 1] == '=');
+}
 
 // Where the value starts when the upper-case line begins with the key in one
 // of its two forms, "KEY=" or "KEY =" (exactly one blank); 0 otherwise.
@@ -60,15 +78,21 @@ class StreamCloser {
 
 // Conference number, comma, echo directory; lines without a comma or without
 // a directory are passed over.
-void addLink(const char* value, Key key) {
+void addLink(const char* line, const char* value, Key key) {
   AreaLink link;
   link.conference = parseDecimal(value);
   const char* comma = std::strchr(value, ',');
-  if (comma == nullptr) return;
+  if (comma == nullptr) {
+    noteIgnored(line, "no comma between conference and directory");
+    return;
+  }
   char directory[lineBufferSize];
   std::strcpy(directory, comma + 1);
   trimSpaces(directory);
-  if (directory[0] == '\0') return;
+  if (directory[0] == '\0') {
+    noteIgnored(line, "no echo directory");
+    return;
+  }
   // A cut directory would name some other directory, so a long one is
   // refused rather than shortened.
   if (std::strlen(directory) > maxDirectoryLength)
@@ -76,12 +100,11 @@ void addLink(const char* value, Key key) {
                link.conference);
   // The table holds maxLinks links, far beyond any Velmor setup; silently
   // dropping a link would leave a conference unexchanged, so the run stops.
-  if (runConfig.linkCount >= maxLinks) fatalError("Too many conference links in HARLOW.CFG (at most %d)!", maxLinks);
+  if (runConfig.links.size() >= static_cast<size_t>(maxLinks)) fatalError("Too many conference links in HARLOW.CFG (at most %d)!", maxLinks);
   link.directory = directory;
-  link.highAscii = key == Key::Conf ? 0 : 1;
-  link.viaFakeAddress = key == Key::IConf ? 1 : 0;
+  link.highAscii = key != Key::Conf;
+  link.viaFakeAddress = key == Key::IConf;
   runConfig.links.push_back(link);
-  ++runConfig.linkCount;
 }
 
 void takeLine(const char* line, const char* upper) {
@@ -97,13 +120,14 @@ void takeLine(const char* line, const char* upper) {
       case Key::Aka:
         // Dropping an address would misroute netmail without a word, so an
         // AKA line beyond the table ends the run.
-        if (runConfig.akaCount >= maxAkas) fatalError("Too many AKA lines in HARLOW.CFG (at most %d)!", maxAkas);
+        if (runConfig.akaTexts.size() >= static_cast<size_t>(maxAkas))
+          fatalError("Too many AKA lines in HARLOW.CFG (at most %d)!", maxAkas);
         runConfig.akaTexts.emplace_back(value);
-        ++runConfig.akaCount;
         break;
       case Key::Conf:
       case Key::HConf:
-      case Key::IConf: addLink(upper + offset, candidate.key); break;
+      case Key::IConf: addLink(line, upper + offset, candidate.key); break;
+      case Key::LogFile: runConfig.logFile = value; break;
       case Key::Msgid:
         switchTexts.msgid = value;
         switchTexts.msgidSeen = true;
@@ -119,6 +143,7 @@ void takeLine(const char* line, const char* upper) {
     }
     return;
   }
+  if (looksLikeKeyLine(upper)) noteIgnored(line, "unknown key");
 }
 
 void trimField(std::string& text) {
@@ -155,7 +180,13 @@ bool switchValue(bool seen, std::string text, const char* key) {
 void readLines(Stream* stream) {
   char line[lineBufferSize];
   char upper[lineBufferSize];
+  bool lineEnded = true;
+  lineNumber = 0;
   while (lockedReadLine(line, lineBufferSize, stream) != nullptr) {
+    // A piece of a long line keeps the number of the line it belongs to.
+    if (lineEnded) ++lineNumber;
+    size_t length = std::strlen(line);
+    lineEnded = length > 0 && line[length - 1] == '\n';
     stripNewline(line);
     trimSpaces(line);
     std::strcpy(upper, line);
@@ -180,12 +211,14 @@ void loadConfiguration() {
   trimField(runConfig.mainDirectory);
   trimField(runConfig.addressText);
   trimField(runConfig.tagline);
+  trimField(runConfig.logFile);
 
   checkLength(runConfig.mainDirectory, "VELMOR");
   checkLength(runConfig.addressText, "ADDRESS");
   checkLength(runConfig.tagline, "TAGLINE");
   checkLength(runConfig.fakeAddressText, "FAKEADDRESS");
   for (const std::string& aka : runConfig.akaTexts) checkLength(aka, "AKA");
+  checkLength(runConfig.logFile, "LOGFILE");
 
   if (runConfig.mainDirectory.empty()) fatalError("Velmor main directory not specified!");
   if (runConfig.addressText.empty()) fatalError("Address not specified!");

@@ -14,8 +14,8 @@ struct FidoAddress {
 
 struct AreaLink {
   int16_t conference = 0;
-  int16_t highAscii = 0;       // 1: bytes above 127 pass unchanged into exports
-  int16_t viaFakeAddress = 0;  // 1: exchanged privately with the fake address
+  bool highAscii = false;       // bytes above 127 pass unchanged into exports
+  bool viaFakeAddress = false;  // exchanged privately with the fake address
   std::string directory;       // upper case, at most 79 characters
 };
 
@@ -26,6 +26,15 @@ constexpr int maxLinks = 1000;  // Velmor setups need a few hundred at most
 constexpr size_t maxValueLength = 80;
 constexpr size_t maxDirectoryLength = 79;
 
+// A line that looks like a key line (a name, at most one blank, "=") but was
+// not taken: an unknown key, or a link line without a comma or directory.
+// Kept for the log, so that a typo does not drop a conference unseen.
+struct IgnoredLine {
+  int lineNumber = 0;  // from 1
+  std::string text;
+  std::string reason;
+};
+
 struct RunConfig {
   std::string mainDirectory;
   std::string addressText;
@@ -35,14 +44,17 @@ struct RunConfig {
   FidoAddress fakeAddress;
   std::vector<std::string> akaTexts;
   FidoAddress akas[maxAkas];
-  int16_t akaCount = 0;
+  // akas[i] is the address of akaTexts[i]; the table holds at most maxAkas.
   std::vector<AreaLink> links;
-  int16_t linkCount = 0;
   // The opt-in kludges of today's networks ("MSGID=YES", "TZUTC=YES",
   // "CHARSET=YES"); all off, every byte written stays as without them.
   bool msgid = false;
   bool tzutc = false;
   bool charset = false;
+  // LOGFILE=: the log the run appends to, relative to the Harlow directory;
+  // empty: no log.
+  std::string logFile;
+  std::vector<IgnoredLine> ignoredLines;
 };
 
 extern RunConfig runConfig;

@@ -11,6 +11,8 @@ namespace {
 
 using testing_support::CatchFatal;
 using testing_support::FatalCaught;
+using testing_support::fatalMessageOf;
+using testing_support::noFatalError;
 using testing_support::TempDir;
 using testing_support::writeWholeFile;
 
@@ -39,14 +41,8 @@ std::string loadFrom(const std::string& fileText, const char* fileName = "HARLOW
   TempDir dir;
   CatchFatal fatal;
   writeWholeFile(dir.path() / fileName, fileText);
-  try {
-    loadConfiguration();
-  } catch (const FatalCaught& caught) {
-    return std::string("fatal: ") + caught.what();
-  }
-  EXPECT_EQ(runConfig.akaCount, static_cast<int16_t>(runConfig.akaTexts.size()));
-  EXPECT_EQ(runConfig.linkCount, static_cast<int16_t>(runConfig.links.size()));
-  return show(runConfig);
+  std::string message = fatalMessageOf(loadConfiguration);
+  return message == noFatalError ? show(runConfig) : "fatal: " + message;
 }
 
 const std::string kBase = "VELMOR=c:\\bbs\nADDRESS=1:2/3\nTAGLINE=T\n";
@@ -157,7 +153,7 @@ TEST(LoadConfiguration, LimitsAreRefusedNotCut) {
     CatchFatal fatal;
     writeWholeFile(dir.path() / "HARLOW.CFG", kBase + repeated("CONF=", maxLinks));
     loadConfiguration();
-    ASSERT_EQ(runConfig.linkCount, maxLinks);
+    ASSERT_EQ(runConfig.links.size(), static_cast<size_t>(maxLinks));
     EXPECT_EQ(runConfig.links.back().conference, maxLinks);
     EXPECT_EQ(runConfig.links.back().directory, "C:\\E1000");
   }
@@ -193,18 +189,10 @@ TEST(LoadConfiguration, LimitsAreRefusedNotCut) {
 TEST(LoadConfiguration, FileThatCannotBeOpened) {
   TempDir dir;
   CatchFatal fatal;
-  auto fatalText = [] {
-    try {
-      loadConfiguration();
-    } catch (const FatalCaught& caught) {
-      return std::string(caught.what());
-    }
-    return std::string("loaded");
-  };
-  EXPECT_EQ(fatalText(), "Unable to find HARLOW.CFG");
+  EXPECT_EQ(fatalMessageOf(loadConfiguration), "Unable to find HARLOW.CFG");
   // Present but not openable for update: given up after the retries.
   std::filesystem::create_directory(dir.path() / "HARLOW.CFG");
-  EXPECT_EQ(fatalText(), "Unable to find HARLOW.CFG");
+  EXPECT_EQ(fatalMessageOf(loadConfiguration), "Unable to find HARLOW.CFG");
 }
 
 TEST(LoadConfiguration, FileNameLetterCaseIgnored) {
@@ -249,6 +237,42 @@ TEST(LoadConfiguration, KludgeSwitches) {
 
 TEST(LoadConfiguration, SwitchErrorComesAfterTheRequiredValues) {
   EXPECT_EQ(loadFrom("MSGID=bad\nVELMOR=c:\\bbs\nADDRESS=1:2/3\n"), "fatal: Tagline not specified!");
+}
+
+// LOGFILE= is a text value like the others; lines that look like key lines
+// but are not taken are kept with their line number, so the log can name
+// them. Pieces of a long line keep its number; blank, comment and note lines
+// are not key lines.
+TEST(LoadConfiguration, LogFileAndIgnoredKeyLines) {
+  TempDir dir;
+  CatchFatal fatal;
+  writeWholeFile(dir.path() / "HARLOW.CFG",
+                 kBase + "logfile = Logs\\Harlow.Log  \n"  // 4
+                         "CNF=1,echo\\fido\n"              // 5
+                         "; CONF=2,echo\\x\n"
+                         "\n"
+                         "CONF=3\n"                        // 8
+                         "HCONF=4,   \n"                   // 9
+                         "Just a note: a=b\n" +
+                         std::string(130, 'x') + "\n"      // 11 (two pieces)
+                         "Tag_Line =x\n");                 // 12
+  loadConfiguration();
+  EXPECT_EQ(runConfig.logFile, "Logs\\Harlow.Log");
+  struct Expected {
+    int line;
+    std::string text, reason;
+  } expected[] = {{5, "CNF=1,echo\\fido", "unknown key"},
+                  {8, "CONF=3", "no comma between conference and directory"},
+                  {9, "HCONF=4,", "no echo directory"},
+                  {12, "Tag_Line =x", "unknown key"}};
+  ASSERT_EQ(runConfig.ignoredLines.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(runConfig.ignoredLines[i].lineNumber, expected[i].line) << i;
+    EXPECT_EQ(runConfig.ignoredLines[i].text, expected[i].text) << i;
+    EXPECT_EQ(runConfig.ignoredLines[i].reason, expected[i].reason) << i;
+  }
+  writeWholeFile(dir.path() / "HARLOW.CFG", kBase + "LOGFILE=" + std::string(81, 'l') + "\n");
+  EXPECT_THROW(loadConfiguration(), FatalCaught);
 }
 
 }  // namespace

@@ -95,6 +95,13 @@ inline std::string rowText(int row, int from, int to) {
   return text;
 }
 
+// Every row gets its own letter, every column its own attribute.
+inline void paintPattern() {
+  for (int r = 1; r <= screenRows; ++r) {
+    for (int c = 1; c <= screenColumns; ++c) putCell(r, c, static_cast<uint8_t>('A' + r - 1), static_cast<uint8_t>(c));
+  }
+}
+
 // Every cell of the screen, as saveCells lays them out.
 inline std::vector<uint8_t> wholeScreen() {
   std::vector<uint8_t> cells(screenRows * screenColumns * 2);

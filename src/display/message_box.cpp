@@ -1,7 +1,6 @@
 #include "display/message_box.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -197,20 +196,6 @@ int16_t messageBoxLines(int16_t row, int16_t column, int16_t buttonCount, const 
                         int16_t escapeAllowed, const std::vector<std::string>& lines) {
   Box box(row, column, buttonCount, buttons, escapeAllowed, lines);
   return box.wait();
-}
-
-int16_t messageBox(int16_t row, int16_t column, int16_t buttonCount, const MessageButton* buttons,
-                   int16_t escapeAllowed, int lineCount, ...) {
-  std::vector<std::string> lines;
-  try {
-    va_list args;
-    va_start(args, lineCount);
-    for (int i = 0; i < lineCount; ++i) lines.emplace_back(va_arg(args, const char*));
-    va_end(args);
-  } catch (const std::bad_alloc&) {
-    outOfMemory();
-  }
-  return messageBoxLines(row, column, buttonCount, buttons, escapeAllowed, lines);
 }
 
 std::vector<std::string> boxLinesFor(const std::string& text) {

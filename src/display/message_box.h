@@ -17,10 +17,7 @@ struct MessageButton {
 
 // Returns 27 for Escape or a click outside the box (only with escapeAllowed
 // 1), 0 when the chosen button's action ran, else the chosen button's hotkey
-// character in upper case. The lines follow lineCount as const char*
-// (lineCount is an int: va_start on a promoted type is undefined).
-int16_t messageBox(int16_t row, int16_t column, int16_t buttonCount, const MessageButton* buttons,
-                   int16_t escapeAllowed, int lineCount, ...);
+// character in upper case.
 int16_t messageBoxLines(int16_t row, int16_t column, int16_t buttonCount, const MessageButton* buttons,
                         int16_t escapeAllowed, const std::vector<std::string>& lines);
 

@@ -22,7 +22,7 @@ constexpr int F1 = 315, Left = 331, Right = 333;
 
 int16_t okBox(int16_t escapeAllowed, const char* text = "Unable to find HARLOW.CFG") {
   const MessageButton ok[] = {{"Ok", 0, nullptr, nullptr}};
-  return messageBox(13, 40, 1, ok, escapeAllowed, 1, text);
+  return messageBoxLines(13, 40, 1, ok, escapeAllowed, {text});
 }
 
 TEST(MessageBox, StartUpBoxLayout) {
@@ -34,7 +34,7 @@ TEST(MessageBox, StartUpBoxLayout) {
   const MessageButton ok[] = {{"Ok", 0, nullptr, [&] { during = wholeScreen(); }}};
   screen.terminal.key(F1);
   screen.terminal.key(13);
-  EXPECT_EQ(messageBox(13, 40, 1, ok, 0, 1, "Unable to find HARLOW.CFG"), 'O');
+  EXPECT_EQ(messageBoxLines(13, 40, 1, ok, 0, {"Unable to find HARLOW.CFG"}), 'O');
   EXPECT_EQ(wholeScreen(), before);  // shadow included
 
   restoreCells(1, 1, 25, 80, during.data());
@@ -105,7 +105,7 @@ TEST(MessageBox, ArrowsMoveTheSelectionAndWrap) {
   for (const Case& test : cases) {
     FakeScreen screen;
     for (int key : test.keys) screen.terminal.key(key);
-    EXPECT_EQ(messageBox(13, 40, 2, buttons, 0, 1, "Go on?"), test.result);
+    EXPECT_EQ(messageBoxLines(13, 40, 2, buttons, 0, {"Go on?"}), test.result);
   }
 }
 
@@ -116,7 +116,7 @@ TEST(MessageBox, TwoButtonsSitFiveColumnsApartAfterTheLabel) {
                                    {"No", 0, nullptr, nullptr}};
   screen.terminal.key(F1);
   screen.terminal.key(13);
-  messageBox(13, 40, 2, buttons, 0, 1, "Go on?");
+  messageBoxLines(13, 40, 2, buttons, 0, {"Go on?"});
   restoreCells(1, 1, 25, 80, during.data());
   // B = 7 + 6 + 1 - 2 = 12: the first button starts at column 34.
   EXPECT_EQ(rowText(14, 34, 46), std::string(" Yes \xDF   No \xDF"));
@@ -134,7 +134,7 @@ TEST(MessageBox, ClickBetweenButtonsDoesNothingAndClicksChooseByHotkey) {
   screen.terminal.click(14, 39);
   screen.terminal.click(14, 40);
   screen.terminal.click(14, 44);
-  EXPECT_EQ(messageBox(13, 40, 2, buttons, 0, 1, "Which?"), 0);
+  EXPECT_EQ(messageBoxLines(13, 40, 2, buttons, 0, {"Which?"}), 0);
   EXPECT_TRUE(screen.terminal.scriptDone());
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 0);
@@ -149,7 +149,7 @@ TEST(MessageBox, WithoutColourTheSelectionShowsAsTriangles) {
   screen.terminal.key(Right);
   screen.terminal.key(F1);
   screen.terminal.key(13);
-  messageBox(13, 40, 2, buttons, 0, 1, "Go on?");
+  messageBoxLines(13, 40, 2, buttons, 0, {"Go on?"});
   restoreCells(1, 1, 25, 80, during.data());
   EXPECT_EQ(rowText(14, 34, 38), " Yes ");
   EXPECT_EQ(rowText(14, 42, 45), "\x10No\x11");

@@ -1,8 +1,11 @@
 #include "display/screen_primitives.h"
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <memory>
+
+#include "base/wait_hook.h"
 
 MouseState mouseState;
 
@@ -45,7 +48,16 @@ struct Display {
   std::unique_ptr<platform::Terminal> ownedTerminal;
   HeadlessTerminal headless;
   int changeDepth = 0;
+  // A terminal is written at most once a frame; a change within the frame
+  // waits, and is drawn by the next change after it or before anyone can
+  // look (input, a child program, a wait, the end).
+  bool pending = false;
+  std::chrono::steady_clock::time_point lastShown{};
 };
+
+// 25 frames a second: the counters of a fast run still visibly move, while
+// drawing costs a few per cent of it instead of doubling it.
+constexpr std::chrono::milliseconds frameInterval(40);
 
 Display display;
 
@@ -53,7 +65,9 @@ platform::Terminal& currentTerminal() {
   return display.terminal != nullptr ? *display.terminal : display.headless;
 }
 
-void render() {
+void show() {
+  display.pending = false;
+  display.lastShown = std::chrono::steady_clock::now();
   platform::ScreenImage image;
   image.cells = display.video.data();
   image.rows = screenRows;
@@ -62,6 +76,20 @@ void render() {
   image.cursorColumn = display.cursorColumn;
   image.cursorVisible = display.shape.start < 32;
   currentTerminal().show(image);
+}
+
+void render() {
+  if (!currentTerminal().interactive()) return;  // nobody to show it to
+  if (std::chrono::steady_clock::now() - display.lastShown < frameInterval) {
+    display.pending = true;
+    return;
+  }
+  show();
+}
+
+// The last state, drawn now if a change is waiting for its frame.
+void drawPending() {
+  if (display.pending) show();
 }
 
 // Every public operation holds one of these; the terminal is brought in line
@@ -97,6 +125,7 @@ void initTextScreen() {
   if (display.terminal != nullptr) return;
   display.ownedTerminal = platform::openControllingTerminal();
   display.terminal = display.ownedTerminal ? display.ownedTerminal.get() : &display.headless;
+  setBeforeWaitHook(drawPending);
 }
 
 void fillCells(int16_t top, int16_t left, int16_t bottom, int16_t right, uint8_t character, uint8_t attribute) {
@@ -254,9 +283,15 @@ int16_t isCursorOn() { return display.shape.start < 32 ? 1 : 0; }
 
 int16_t isColourDisplay() { return currentTerminal().colour() ? 1 : 0; }
 
-int16_t keyWaiting() { return currentTerminal().keyWaiting() ? 1 : 0; }
+int16_t keyWaiting() {
+  drawPending();
+  return currentTerminal().keyWaiting() ? 1 : 0;
+}
 
-int16_t readKey() { return static_cast<int16_t>(currentTerminal().readKey()); }
+int16_t readKey() {
+  drawPending();
+  return static_cast<int16_t>(currentTerminal().readKey());
+}
 
 void mouseReset() { mouseState.present = currentTerminal().mousePresent() ? 1 : 0; }
 
@@ -270,20 +305,29 @@ void readMouse() {
   mouseState = MouseState{};
   mouseState.present = present;
   if (!present) return;
+  drawPending();
   platform::MouseReading reading = currentTerminal().readMouse();
   mouseState.row = static_cast<int16_t>(reading.row);
   mouseState.column = static_cast<int16_t>(reading.column);
   mouseState.left = reading.left ? 1 : 0;
 }
 
-void suspendTextScreen() { currentTerminal().suspend(); }
+void suspendTextScreen() {
+  drawPending();
+  currentTerminal().suspend();
+}
 
 void resumeTextScreen() {
   currentTerminal().resume();
-  render();
+  show();
 }
 
-void closeTextScreen() { currentTerminal().close(); }
+void closeTextScreen() {
+  drawPending();
+  currentTerminal().close();
+}
+
+void drawScreenNow() { drawPending(); }
 
 platform::Terminal& screenTerminal() { return currentTerminal(); }
 
@@ -297,6 +341,8 @@ void useTerminal(platform::Terminal* terminal) {
   display.shape = {6, 7};
   display.remembered = {-1, -1};
   display.terminal = terminal;
+  display.pending = false;
+  display.lastShown = {};
   mouseState = MouseState{};
 }
 

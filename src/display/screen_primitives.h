@@ -75,6 +75,9 @@ void suspendTextScreen();
 void resumeTextScreen();
 // Hands the terminal back (the user's own screen and cursor return).
 void closeTextScreen();
+// Draws a change still waiting for its frame (the terminal is written at
+// most 25 times a second).
+void drawScreenNow();
 
 // The terminal in use; a headless stand-in when there is none.
 platform::Terminal& screenTerminal();

@@ -10,19 +10,8 @@
 namespace {
 
 using display_testing::FakeScreen;
-
-std::string rowText(int row, int from, int to) {
-  std::string text;
-  for (int c = from; c <= to; ++c) text += static_cast<char>(readCell(row, c).character);
-  return text;
-}
-
-// Every row gets its own letter, every column its own attribute.
-void paintPattern() {
-  for (int r = 1; r <= screenRows; ++r) {
-    for (int c = 1; c <= screenColumns; ++c) putCell(r, c, static_cast<uint8_t>('A' + r - 1), static_cast<uint8_t>(c));
-  }
-}
+using display_testing::paintPattern;
+using display_testing::rowText;
 
 TEST(ScreenCells, TextRunsOnIntoTheNextRowAsInVideoMemoryAndStopsAtItsEnd) {
   FakeScreen screen;
@@ -175,6 +164,30 @@ TEST(ScreenCells, ATerminalIsBroughtInLineOncePerOperation) {
   int before = screen.terminal.shows;
   drawBox(4, 6, 23, 75, 31, 129);
   EXPECT_EQ(screen.terminal.shows, before + 1);
+}
+
+// The terminal is written at most once a frame (40 ms); the last change is
+// drawn before anyone can look: input, a child program, the end.
+TEST(ScreenCells, ChangesWithinAFrameWaitAndAreDrawnBeforeInput) {
+  FakeScreen screen;
+  int before = screen.terminal.shows;
+  for (int i = 0; i < 1000; ++i) putCharacter(1, 1, static_cast<uint8_t>('a' + i % 26));
+  EXPECT_LE(screen.terminal.shows, before + 2) << "1,000 changes within a few frames at most";
+  int drawn = screen.terminal.shows;
+  putCharacter(1, 2, 'z');
+  screen.terminal.key(13);
+  keyWaiting();
+  EXPECT_EQ(screen.terminal.shows, drawn + 1) << "the waiting change, before the key is looked at";
+  keyWaiting();
+  EXPECT_EQ(screen.terminal.shows, drawn + 1) << "nothing new to draw";
+  putCharacter(1, 3, 'y');
+  suspendTextScreen();
+  EXPECT_EQ(screen.terminal.shows, drawn + 2) << "before a child program";
+  resumeTextScreen();
+  putCharacter(1, 4, 'x');
+  int beforeClose = screen.terminal.shows;
+  closeTextScreen();
+  EXPECT_EQ(screen.terminal.shows, beforeClose + 1) << "before the end";
 }
 
 TEST(ScreenCursor, HidingAndShowingKeepsTheShapeFirstSeen) {

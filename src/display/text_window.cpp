@@ -205,5 +205,7 @@ void initWindows() {
   // Standard output on this same terminal would be drawn over and then
   // wiped by the restore: fatal texts wait until the user's screen is back.
   if (screenTerminal().isStandardOutput()) setFatalTextDeferred(true);
+  // Notices on standard error would be wiped the same way.
+  if (screenInteractive()) setNoticesHeld(true);
   atProcessExit(ExitStage::RestoreScreen, restoreUserScreen);
 }

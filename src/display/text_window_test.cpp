@@ -12,14 +12,9 @@
 namespace {
 
 using display_testing::FakeScreen;
+using display_testing::paintPattern;
 using display_testing::rowText;
 using display_testing::wholeScreen;
-
-void paintPattern() {
-  for (int r = 1; r <= screenRows; ++r) {
-    for (int c = 1; c <= screenColumns; ++c) putCell(r, c, static_cast<uint8_t>('A' + r - 1), static_cast<uint8_t>(c));
-  }
-}
 
 struct Position {
   int line;

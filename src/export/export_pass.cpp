@@ -1,17 +1,83 @@
+// How a local message goes out whole, once, and never comes back in.
+//
+// A tosser may scan the echo directory at any moment, and the run may be
+// killed at any moment (or the power may go). So a stored message is never
+// written under its N.msg name: it is written whole, header, text and NUL in
+// one write, under a hidden temporary name that carries the conference and
+// the Velmor message number (temporary_name.h) and that no tosser opens.
+// It is then published: a hard link to N.msg, which either makes the whole
+// file visible under that name or fails with EEXIST, when the next number
+// is tried; nothing ever overwrites a file. The steps for each message:
+//
+//   1. write the temporary (and fdatasync it);
+//   2. enter the text's CRC into the ring and write that slot and the
+//      next-slot index in place in the ring file (fdatasync before step 3);
+//   3. publish the temporary as the next N.msg;
+//   4. move the pointer past the message and write it (fdatasync);
+//   5. remove the temporary.
+//
+// Every crash point, and why it neither loses nor doubles:
+//
+// - before or during 1: nothing is published and the pointer has not moved
+//   past the message, so the next run exports it. A cut temporary is never
+//   seen by anyone: settlement removes it.
+// - between 1 and 3: the same, and if its CRC reached the ring, the next
+//   run enters it again (a spare copy of a value costs one slot). Since 2
+//   comes before 3, every published file's CRC is in the ring, so the
+//   import never posts our own export back into the base.
+// - between 3 and 4: N.msg is out, the pointer is behind. The temporary is
+//   still there with a link count of 2 (its two names), which is how the
+//   next run's settlement knows it was published: it moves the pointer past
+//   that message and removes the temporary, so the message is not exported
+//   a second time.
+// - between 4 and 5: the same settlement removes the temporary; the pointer
+//   is already past it.
+//
+// Settlement runs at the start of every conference's export, before the
+// first header is read: a temporary with two links is published (pointer
+// past it, temporary removed); one with a single link was not, and is
+// removed, and its message goes out again as part of the pass. Messages
+// that are not to be exported only move the pointer, in memory and on disk,
+// as they always did: losing that write costs only a second look.
+//
+// Power cuts: against a kill the page cache keeps the order of the writes;
+// against a power cut the order has to reach the disk. A temporary is
+// fdatasync'ed before it is published (else N.msg could come back empty),
+// the ring before any publication (else our own export could be imported
+// back), the directory after the publications and the pointer after that
+// (else the pointer could be on disk while a link is not). These syncs are
+// dear (a few hundred microseconds each), so messages go out in batches of
+// `batchSize`: the temporaries of a batch are written first, then one ring
+// sync, the publications in ascending order, one directory sync, one
+// pointer write and sync, and the removals. A crash inside a batch is
+// settled exactly as above, since the pointer moves only once all of the
+// batch is published. Should a power cut still leave a temporary unpublished
+// below the pointer, settlement publishes it then: its text and its CRC were
+// on disk before the pointer moved.
+//
+// Where the file system has no hard links, publication is a rename that
+// refuses to replace (RENAME_NOREPLACE). The temporary is then gone the
+// moment its N.msg appears, so a crash between 3 and 4 cannot be told from
+// one before 3: that message goes out a second time. To keep that to one
+// message per crash, the batch shrinks to one message once a rename is seen.
 #include "export/export_pass.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/fatal_error.h"
 #include "bbsdata/conference_file.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
-#include "config/high_pointer_file.h"
+#include "bbsdata/high_pointer_file.h"
 #include "config/run_config.h"
 #include "export/msgid_store.h"
 #include "export/optional_kludges.h"
 #include "export/outgoing_body.h"
+#include "export/temporary_name.h"
 #include "fidomsg/control_lines.h"
 #include "fidomsg/date_time.h"
 #include "fidomsg/dupe_ring.h"
@@ -19,6 +85,9 @@
 #include "fidomsg/message_buffers.h"
 #include "fidomsg/message_lines.h"
 #include "fidomsg/stored_message.h"
+#include "platform/stop_signals.h"
+#include "platform/system.h"
+#include "sharedio/stop_point.h"
 
 namespace {
 
@@ -73,25 +142,9 @@ void writeKludges(OutgoingBody& body, const StoredMsgHeader& stored) {
   body.appendKludge(pidKludge());
 }
 
-// Creates the next stored message exclusively: a number that another mail
-// program has taken since the directory was searched is passed by, never
-// overwritten.
-Stream* createStoredMessage(const std::string& directory, int64_t& fileNumber) {
-  for (;;) {
-    ++fileNumber;
-    std::string path = directory + "\\" + std::to_string(fileNumber) + ".MSG";
-    if (fileNumber > highestFileNumber)
-      fatalError("Echo directory full (message numbers above %lld): %s", static_cast<long long>(highestFileNumber),
-                 directory.c_str());
-    if (path.size() > maxPathLength) fatalError("Path too long: %s", path.c_str());
-    platform::OpenStatus status;
-    Stream* stream = openShared(path, "w+bx", ShareMode::DenyWrite, &status);
-    if (stream) return stream;
-    if (status != platform::OpenStatus::Exists) fatalError("Unable to open file: %s!", path.c_str());
-  }
-}
-
-void exportMessage(const AreaLink& link, const RunConfig& config, bool netmail, int64_t& fileNumber) {
+// Builds the stored message for the header record in hand into msgBuffer:
+// the header, then the body with its NUL. Returns the bytes of both.
+size_t buildStoredMessage(const AreaLink& link, const RunConfig& config, bool netmail) {
   const MessageHeaderRecord& header = headerFile.record;
   StoredMsgHeader& stored = msgBuffer->header;
   setHeader(stored, header, link, config, netmail);
@@ -101,55 +154,214 @@ void exportMessage(const AreaLink& link, const RunConfig& config, bool netmail, 
   writeKludges(body, stored);
   appendOptionalKludges(body, link, config, header);
   size_t length = readMessageText(textFile, header, bodyBuffer->text, sizeof bodyBuffer->text);
-  body.appendVelmorText(bodyBuffer->text, length, link.highAscii != 0);
+  body.appendVelmorText(bodyBuffer->text, length, link.highAscii);
   body.finish();
   closeStream(textFile);
+  return stored.bytes.size() + body.length() + 1;
+}
 
-  Stream* file = createStoredMessage(link.directory, fileNumber);
-  lockedWrite(stored.bytes.data(), stored.bytes.size(), 1, file);
-  lockedWrite(msgBuffer->text, body.length() + 1, 1, file);
+constexpr size_t batchSize = 32;
+
+// One conference's export as the protocol above has it.
+class Publication {
+ public:
+  // storedNames: the directory's listing, to which each name published is
+  // added (above every listed number, so it stays in the import's order).
+  Publication(const AreaLink& link, int32_t highPointer, int64_t fileNumber, std::vector<std::string>& storedNames)
+      : directory_(link.directory),
+        conference_(link.conference),
+        highPointer_(highPointer),
+        fileNumber_(fileNumber),
+        storedNames_(storedNames) {}
+  int32_t pointer() const { return highPointer_; }
+
+  // names: the directory's hidden names (those of other conferences and
+  // programs are passed by).
+  void settleLeftovers(const std::vector<std::string>& names);
+  // The message in msgBuffer, `bytes` long, as message `msgNumber`.
+  void add(int32_t msgNumber, size_t bytes);
+  // A message looked at and not exported.
+  void passBy(int32_t msgNumber);
+  void finishBatch();
+
+ private:
+  std::string pathOf(const std::string& name) const {
+    std::string path = directory_ + "\\" + name;
+    if (path.size() > maxPathLength) fatalError("Path too long: %s", path.c_str());
+    return path;
+  }
+  void movePointer(int32_t to, bool durable);
+  void publish(const std::string& temporary);
+
+  std::string directory_;
+  int16_t conference_;
+  int32_t highPointer_;
+  int64_t fileNumber_;
+  std::vector<std::string>& storedNames_;
+  std::vector<std::string> batch_;  // temporaries written, not yet published
+  int32_t pendingPointer_ = 0;
+  size_t batchLimit_ = batchSize;
+};
+
+void Publication::movePointer(int32_t to, bool durable) {
+  highPointer_ = to;
+  // A pointer write that never got its lock would let the next run export
+  // the published messages again.
+  if (writeHighPointer(conference_, to) != 1) fatalError("Disk write error: High message pointer file!");
+  flushHighPointerFile();
+  if (durable) syncHighPointerFile();
+}
+
+// The next free number, exclusively: a number that another mail program has
+// taken since the directory was searched is passed by, never overwritten.
+void Publication::publish(const std::string& temporary) {
+  for (;;) {
+    ++fileNumber_;
+    if (fileNumber_ > highestFileNumber)
+      fatalError("Echo directory full (message numbers above %lld): %s", static_cast<long long>(highestFileNumber),
+                 directory_.c_str());
+    std::string path = pathOf(storedMessageName(fileNumber_));
+    platform::PublishResult result = platform::os().publishFile(pathOf(temporary), path);
+    if (result.status == platform::PublishStatus::Exists) continue;
+    if (result.status != platform::PublishStatus::Published)
+      fatalError("Unable to write file: %s (%s)!", path.c_str(), platform::errorText(result.error).c_str());
+    if (!result.linked) batchLimit_ = 1;
+    storedNames_.push_back(storedMessageName(fileNumber_));
+    return;
+  }
+}
+
+void Publication::settleLeftovers(const std::vector<std::string>& names) {
+  std::vector<std::string> published;
+  int32_t pointer = highPointer_;
+  for (const std::string& name : names) {
+    std::optional<int32_t> msgNumber = temporaryMessageNumber(name, conference_);
+    if (!msgNumber) continue;
+    Stream* file = openShared(pathOf(name), "r+b", ShareMode::DenyNone);
+    if (!file) fatalError("Unable to open file: %s!", pathOf(name).c_str());
+    platform::FileFacts facts = file->facts();
+    closeStream(file);
+    if (facts.links >= 2) {
+      pointer = std::max(pointer, *msgNumber);
+      published.push_back(name);
+    } else if (*msgNumber <= highPointer_) {
+      // Only a power cut gets here: the pointer reached the disk, the link
+      // did not. The text and the CRC were on disk before the pointer.
+      publish(name);
+      published.push_back(name);
+    } else if (!platform::os().removeFile(pathOf(name))) {
+      fatalError("Unable to remove file: %s!", pathOf(name).c_str());
+    }
+  }
+  if (published.empty()) return;
+  platform::os().syncDirectory(directory_);
+  if (pointer != highPointer_) movePointer(pointer, true);
+  for (const std::string& name : published)
+    if (!platform::os().removeFile(pathOf(name))) fatalError("Unable to remove file: %s!", pathOf(name).c_str());
+}
+
+void Publication::add(int32_t msgNumber, size_t bytes) {
+  std::string temporary = temporaryName(conference_, msgNumber);
+  std::string path = pathOf(temporary);
+  // Exclusive: a plain create would read the whole (large) directory to look
+  // for the name in other letter cases. A name still taken can only be an
+  // unsettled leftover of this very message, which goes.
+  platform::OpenStatus status;
+  Stream* file = openShared(path, "w+bx", ShareMode::DenyWrite, &status);
+  if (!file && status == platform::OpenStatus::Exists && platform::os().removeFile(path))
+    file = openShared(path, "w+bx", ShareMode::DenyWrite, &status);
+  if (!file) fatalError("Unable to open file: %s!", path.c_str());
+  // One write: the file is never seen with a header and no text, even here.
+  bool written = lockedWrite(msgBuffer, bytes, 1, file) == 1 && file->syncData();
   closeStream(file);
+  if (!written) fatalError("Disk write error: %s!", path.c_str());
+  batch_.push_back(temporary);
+  pendingPointer_ = msgNumber;
 
   // The file keeps its kludges; the ring gets the hash of the text without them.
   stripControlLines(msgBuffer->text);
   addToDupeRing(crc32Text(msgBuffer->text));
+  storeDupeRingEntry();
+  if (batch_.size() >= batchLimit_) finishBatch();
+}
+
+void Publication::passBy(int32_t msgNumber) {
+  pendingPointer_ = msgNumber;
+  if (batch_.empty()) movePointer(msgNumber, false);
+}
+
+void Publication::finishBatch() {
+  if (batch_.empty()) return;
+  syncDupeRing();
+  for (const std::string& temporary : batch_) publish(temporary);
+  platform::os().syncDirectory(directory_);
+  movePointer(pendingPointer_, true);
+  for (const std::string& temporary : batch_)
+    if (!platform::os().removeFile(pathOf(temporary))) fatalError("Unable to remove file: %s!", pathOf(temporary).c_str());
+  batch_.clear();
+}
+
+// Before a pointer moves, the echo directory must be able to take the files.
+void checkEchoDirectory(const std::string& directory) {
+  platform::DirectoryCheck check = platform::os().checkDirectory(directory);
+  const char* problem = nullptr;
+  switch (check.status) {
+    case platform::DirectoryStatus::Usable: return;
+    case platform::DirectoryStatus::Missing: problem = "Echo directory missing"; break;
+    case platform::DirectoryStatus::NotDirectory: problem = "Echo directory is not a directory"; break;
+    case platform::DirectoryStatus::NotWritable: problem = "Echo directory not writable"; break;
+  }
+  fatalError("%s: %s (%s)", problem, directory.c_str(), platform::errorText(check.error).c_str());
 }
 
 }  // namespace
 
 void exportConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
-                      ConferenceCounts& counts) {
+                      ConferenceCounts& counts, std::vector<std::string>& storedNames,
+                      const std::vector<std::string>* hiddenNames) {
   int16_t conference = link.conference;
+  checkEchoDirectory(link.directory);
   // 1.MSG is the mail programs' high-water mark and never sent: numbering
   // starts at 2 in an empty directory.
-  int64_t fileNumber = std::max<int64_t>(highestStoredMessageNumber(link.directory), 1);
+  int64_t fileNumber = std::max<int64_t>(highestStoredMessageNumber(storedNames), 1);
 
   readConferenceRecord(conference);
   bool netmail = conferenceFile.record.netmailFlag() != 0;
   openHeaderFile(conference);
   openHighPointerFile("");
-  readHighPointer(conference);
   int16_t records = usableHeaderCount();
 
+  Publication publication(link, readHighPointer(conference), fileNumber, storedNames);
+  publication.settleLeftovers(hiddenNames ? *hiddenNames
+                                          : platform::os().findFiles(link.directory + "\\" +
+                                                                     temporaryPattern(conference)));
+
   progress.exportStarted();
-  int16_t start = findFirstHeaderFrom(highPointer);
+  int32_t lookedAt = publication.pointer();
+  int16_t start = findFirstHeaderFrom(lookedAt);
   for (int32_t k = start; start != -1 && k <= records; ++k) {
+    // A stop asked for by a signal waits until the messages in hand are out.
+    if (platform::stopRequested()) {
+      publication.finishBatch();
+      endRunIfStopRequested();
+    }
     msgBuffer->header.clear();
     readHeader(k);
     const MessageHeaderRecord& header = headerFile.record;
-    if (header.msgNumber() <= highPointer) continue;
-    // The pointer moves past every message looked at, and is on disk before
-    // the message is tested or written.
-    highPointer = header.msgNumber();
-    writeHighPointer(conference);
-    flushHighPointerFile();
+    if (header.msgNumber() <= lookedAt) continue;
+    lookedAt = header.msgNumber();
     bool wanted = !header.statusBit(MessageHeaderRecord::noExportBit) &&
                   (header.statusBit(MessageHeaderRecord::networkBit) || netmail);
-    if (!wanted) continue;
+    if (!wanted) {
+      publication.passBy(header.msgNumber());
+      continue;
+    }
     ++counts.exported;
     progress.exported(counts.exported);
-    exportMessage(link, config, netmail, fileNumber);
+    int32_t msgNumber = header.msgNumber();
+    publication.add(msgNumber, buildStoredMessage(link, config, netmail));
   }
+  publication.finishBatch();
   closeHighPointerFile();
   closeHeaderFile();
   closeMsgidStore();

@@ -1,9 +1,18 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "base/run_progress.h"
 #include "config/run_config.h"
 
 // Carries the new messages of one linked Velmor conference out to its echo
-// directory as stored messages, counting them in counts.exported.
+// directory as stored messages, counting them in counts.exported. storedNames
+// is the directory's listing (listStoredMessages); the names written are
+// added to it in order.
+// hiddenNames: the directory's names starting with a dot, from the same
+// listing, where the temporaries of an earlier export lie; when not given
+// the pass looks for them itself.
 void exportConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
-                      ConferenceCounts& counts);
+                      ConferenceCounts& counts, std::vector<std::string>& storedNames,
+                      const std::vector<std::string>* hiddenNames = nullptr);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/fatal_error.h"
+#include "platform/system.h"
 #include "sharedio/shared_io.h"
 
 DupeRing* dupeRing = nullptr;
@@ -12,6 +13,11 @@ DupeRing* sortedRing = nullptr;
 namespace {
 
 std::string ringFileName(int16_t conference) { return std::to_string(conference) + ".CRC"; }
+
+// The open ring file of the conference being worked on.
+Stream* ringFile = nullptr;
+int16_t ringConference = 0;
+uint32_t lastFilledSlot = 0;
 
 uint32_t load32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -34,9 +40,51 @@ void encodeRing(const DupeRing& ring, uint8_t* bytes) {
   for (int i = 0; i < ringSlots; ++i) store32(bytes + 4 + 4 * i, ring.crcs[i]);
 }
 
+// A missing ring is written whole under a temporary name and then given its
+// own: a crash before that leaves no ring (made again next time), never a
+// short one.
+void createRingFile(const std::string& name) {
+  std::string temporary = ".harlow-ring-" + name + ".tmp";
+  Stream* file = openShared(temporary, "w+b", ShareMode::DenyWrite);
+  if (!file) fatalError("Disk write error: %s!", name.c_str());
+  uint8_t bytes[ringFileSize];
+  encodeRing(DupeRing{}, bytes);
+  size_t written = lockedWrite(bytes, ringFileSize, 1, file);
+  bool synced = written == 1 && file->syncData();
+  closeStream(file);
+  if (!synced) fatalError("Disk write error: %s!", name.c_str());
+  platform::PublishResult published = platform::os().publishFile(temporary, name);
+  // Exists: another program made it meanwhile; its ring is the one to use.
+  if (published.status == platform::PublishStatus::Failed) fatalError("Disk write error: %s!", name.c_str());
+  platform::os().removeFile(temporary);
+}
+
+Stream* openRingForWriting(const std::string& name) {
+  platform::OpenStatus status;
+  Stream* file = openShared(name, "r+b", ShareMode::DenyWrite, &status);
+  if (!file && status == platform::OpenStatus::Missing) {
+    createRingFile(name);
+    file = openShared(name, "r+b", ShareMode::DenyWrite);
+  }
+  if (!file) fatalError("Disk write error: %s!", name.c_str());
+  return file;
+}
+
+void writeRingBytes(const uint8_t* bytes, int64_t offset, size_t length, const std::string& name) {
+  if (!ringFile->seek(offset, platform::SeekFrom::Start) || lockedWrite(bytes, length, 1, ringFile) != 1)
+    fatalError("Disk write error: %s!", name.c_str());
+}
+
 }  // namespace
 
+void closeDupeRingFile() {
+  closeStream(ringFile);
+  ringFile = nullptr;
+  ringConference = 0;
+}
+
 void loadDupeRing(int16_t conference) {
+  closeDupeRingFile();
   std::string name = ringFileName(conference);
   platform::OpenStatus status;
   Stream* file = openShared(name, "r+b", ShareMode::DenyNone, &status);
@@ -46,7 +94,8 @@ void loadDupeRing(int16_t conference) {
     // still lying in the echo directory.
     if (status != platform::OpenStatus::Missing) fatalError("Unable to open: %s", name.c_str());
     *dupeRing = DupeRing{};
-    saveDupeRing(conference);
+    ringFile = openRingForWriting(name);
+    ringConference = conference;
     return;
   }
   uint8_t bytes[ringFileSize] = {};
@@ -60,19 +109,40 @@ void loadDupeRing(int16_t conference) {
   // zero, as if those slots had never been written.
   std::fill(bytes + got / 4 * 4, bytes + ringFileSize, uint8_t{0});
   decodeRing(bytes, *dupeRing);
+  ringFile = openRingForWriting(name);
+  ringConference = conference;
+  // A short file (written by another program, or by an older version cut
+  // off in its save) is made whole at once, so the writes in place below
+  // always land inside the 20,004 bytes.
+  if (got < static_cast<size_t>(ringFileSize)) saveDupeRing(conference);
 }
 
 void saveDupeRing(int16_t conference) {
   std::string name = ringFileName(conference);
-  Stream* file = openShared(name, "w+b", ShareMode::DenyWrite);
-  if (!file) fatalError("Disk write error: %s!", name.c_str());
+  if (!ringFile || ringConference != conference) {
+    closeDupeRingFile();
+    ringFile = openRingForWriting(name);
+    ringConference = conference;
+  }
   uint8_t bytes[ringFileSize];
   encodeRing(*dupeRing, bytes);
-  size_t written = lockedWrite(bytes, ringFileSize, 1, file);
-  closeStream(file);
-  // The open has already emptied the file: a write that did not happen
-  // would leave the conference without its ring on the next run.
-  if (written != 1) fatalError("Disk write error: %s!", name.c_str());
+  // In place: the file is never emptied, so a crash in the middle leaves
+  // the values of the last write beside those of this one, both whole.
+  writeRingBytes(bytes, 0, ringFileSize, name);
+}
+
+void storeDupeRingEntry() {
+  if (!ringFile) return;
+  std::string name = ringFileName(ringConference);
+  uint8_t next[4], value[4];
+  store32(next, dupeRing->nextSlot);
+  store32(value, dupeRing->crcs[lastFilledSlot]);
+  WritePiece pieces[] = {{0, next, 4}, {4 + 4 * int64_t{lastFilledSlot}, value, 4}};
+  if (!lockedWritePieces(pieces, 2, ringFile)) fatalError("Disk write error: %s!", name.c_str());
+}
+
+void syncDupeRing() {
+  if (ringFile && !ringFile->syncData()) fatalError("Disk write error: %s!", ringFileName(ringConference).c_str());
 }
 
 void addToDupeRing(uint32_t crc) {
@@ -80,6 +150,7 @@ void addToDupeRing(uint32_t crc) {
   // from ever reaching past the slots.
   uint32_t slot = dupeRing->nextSlot % ringSlots;
   dupeRing->crcs[slot] = crc;
+  lastFilledSlot = slot;
   dupeRing->nextSlot = slot + 1 == ringSlots ? 0 : slot + 1;
 }
 

@@ -27,13 +27,25 @@ static_assert(sizeof(DupeRing) == ringFileSize);
 extern DupeRing* dupeRing;
 extern DupeRing* sortedRing;
 
-// Reads the conference's ring file into dupeRing. A missing file gives a
-// fresh ring of zeros, saved at once. A file that stays unavailable ends the
-// run: it is never replaced by an empty ring.
+// Reads the conference's ring file into dupeRing and keeps the file open
+// (deny-write) for the conference's writes until closeDupeRingFile. A
+// missing file gives a fresh ring of zeros, created whole under a temporary
+// name and then published, so no crash leaves a 0-byte or cut ring. A file
+// that stays unavailable ends the run: it is never replaced by an empty ring.
 void loadDupeRing(int16_t conference);
-// Writes dupeRing to the conference's ring file; a failure ends the run.
+// Writes the whole of dupeRing over the conference's ring file in place
+// (never emptying it first); a failure ends the run.
 void saveDupeRing(int16_t conference);
+// In memory only; storeDupeRingEntry puts it on disk.
 void addToDupeRing(uint32_t crc);
+// Writes the slot last filled by addToDupeRing and the next-slot index in
+// place, under one lock, the next-slot index written first, so that a crash
+// between the two leaves the new value out (one message handled again)
+// rather than in a slot the next value overwrites (lost later, silently).
+void storeDupeRingEntry();
+// fdatasync of the ring file: the values written are on the disk.
+void syncDupeRing();
+void closeDupeRingFile();
 // sortedRing becomes dupeRing with its slots in ascending order.
 void sortDupeRing();
 // The slot of sortedRing holding the value, or -1.

@@ -1,54 +1,22 @@
 #include "fidomsg/dupe_ring.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "fake_system.h"
-#include "fidomsg/control_lines.h"
 #include "platform/system.h"
 #include "test_support.h"
 
 using testing_support::CatchFatal;
-using testing_support::FatalCaught;
+using testing_support::fatalMessageOf;
 using testing_support::readWholeFile;
 using testing_support::TempDir;
 using testing_support::writeWholeFile;
 
 namespace {
-
-template <typename Action>
-std::string fatalMessageOf(Action action) {
-  try {
-    action();
-  } catch (const FatalCaught& caught) {
-    return caught.what();
-  }
-  return "(the run went on)";
-}
-
-TEST(Crc32Text, MatchesZlib) {
-  for (const std::string& text : {std::string(), std::string("a"), std::string("123456789"),
-                                  std::string("Hello, world\r\n"), std::string(1000, '\xE9'),
-                                  std::string("\x01\x7F\x80\xFF tail")}) {
-    uLong expected = crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
-    EXPECT_EQ(crc32Text(text.c_str()), static_cast<uint32_t>(expected)) << text;
-  }
-  EXPECT_EQ(crc32Text("123456789"), 0xCBF43926u);
-  EXPECT_EQ(crc32Text(""), 0u);  // an empty text: found while unused slots exist
-}
-
-TEST(Crc32Text, SameValueWhateverKludgeAndSeenByLinesWereAdded) {
-  std::string written = "\x01INTL 0:250/1 0:250/1\r\x01PID: Harlow v11.0\rHello\r\n\r\n--- Harlow v11.0\r\n";
-  std::string tossed = "\x01MSGID: 2:250/9 1\r\x01PID: Other\rHello\r\n\r\n--- Harlow v11.0\r\n"
-                       "SEEN-BY: 250/1 9\r\n\x01PATH: 250/9\r\n\r\n\r\n";
-  stripControlLines(written.data());
-  stripControlLines(tossed.data());
-  EXPECT_EQ(crc32Text(written.c_str()), crc32Text(tossed.c_str()));
-}
 
 class RingTest : public ::testing::Test {
  protected:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
+#include "platform/dos_path.h"
 #include "platform/system.h"
 
 int64_t storedMessageNumber(const std::string& fileName) {
@@ -13,9 +15,30 @@ int64_t storedMessageNumber(const std::string& fileName) {
   return value;
 }
 
-int64_t highestStoredMessageNumber(const std::string& directory) {
+bool isStoredMessageName(const std::string& fileName) {
+  size_t digits = 0;
+  while (digits < fileName.size() && fileName[digits] >= '0' && fileName[digits] <= '9') ++digits;
+  return digits > 0 && fileName.size() == digits + 4 && asciiEqualIgnoringCase(fileName.substr(digits), ".MSG");
+}
+
+std::vector<std::string> listStoredMessages(const std::string& directory, std::vector<std::string>* hidden) {
+  if (!hidden) return platform::os().findFiles(directory + "\\*.MSG");
+  // One reading of the directory for both: a large echo directory costs a
+  // noticeable part of a run each time it is read.
+  std::vector<std::string> stored;
+  for (std::string& name : platform::os().findFiles(directory + "\\*")) {
+    if (name[0] == '.')
+      hidden->push_back(std::move(name));
+    else if (platform::matchesWildcard("*.MSG", name))
+      stored.push_back(std::move(name));
+  }
+  return stored;
+}
+
+int64_t highestStoredMessageNumber(const std::vector<std::string>& names) {
   int64_t highest = 0;
-  for (const std::string& name : platform::os().findFiles(directory + "\\*.MSG"))
-    highest = std::max(highest, storedMessageNumber(name));
+  for (const std::string& name : names) highest = std::max(highest, storedMessageNumber(name));
   return highest;
 }
+
+std::string storedMessageName(int64_t fileNumber) { return std::to_string(fileNumber) + ".MSG"; }

@@ -31,16 +31,17 @@ bool writtenByMailProgram(const std::string& fromName) {
 
 }  // namespace
 
-bool convertStoredHeader(const StoredMsgHeader& stored, const char* unstrippedText, const AreaLink& link, bool netmail,
+HeaderVerdict convertStoredHeader(const StoredMsgHeader& stored, const char* unstrippedText, const AreaLink& link, bool netmail,
                          bool network, const RunConfig& config, MessageHeaderRecord& record) {
   std::string from = cleanedField(stored.fromUserNameField(), StoredMsgHeader::nameWidth, keptNameLength);
-  if (writtenByMailProgram(from)) return false;
+  if (writtenByMailProgram(from)) return HeaderVerdict::MailerReport;
   record.setFromName(from);
   record.setToName(cleanedField(stored.toUserNameField(), StoredMsgHeader::nameWidth, keptNameLength));
   record.setSubjectText(cleanedField(stored.subjectField(), StoredMsgHeader::subjectWidth, keptSubjectLength));
-  char dateText[15];
-  dateTextFromDateTime(stored.dateTimeField(), dateText);
-  record.setDateText(dateText);
+  // Filled in place, all 15 bytes: a DateTime with NULs where the day or the
+  // year stand gives a field with NULs inside, and storing it as a text would
+  // drop everything after the first of them.
+  dateTextFromDateTime(stored.dateTimeField(), record.dateTextField());
 
   record.setStatusBit(MessageHeaderRecord::networkBit, network);
   record.setStatusBit(1, 0);
@@ -50,7 +51,7 @@ bool convertStoredHeader(const StoredMsgHeader& stored, const char* unstrippedTe
     NetmailAddresses a;
     if (!netmailAddresses(stored.origNet(), stored.origNode(), stored.destNet(), stored.destNode(), unstrippedText, config,
                           a))
-      return false;
+      return HeaderVerdict::RefusedByAddress;
     record.setFromZone(a.fromZone);
     record.setFromNet(a.fromNet);
     record.setFromNode(a.fromNode);
@@ -63,12 +64,13 @@ bool convertStoredHeader(const StoredMsgHeader& stored, const char* unstrippedTe
 
   uint16_t attribute = static_cast<uint16_t>(stored.attribute());
   if (link.viaFakeAddress) {
-    if (stored.origNet() != config.fakeAddress.net || stored.origNode() != config.fakeAddress.node) return false;
+    if (stored.origNet() != config.fakeAddress.net || stored.origNode() != config.fakeAddress.node)
+      return HeaderVerdict::RefusedByAddress;
     attribute |= attributePrivate;
   }
   record.setStatusBit(MessageHeaderRecord::privateBit, (attribute & attributePrivate) || netmail);
   record.setStatusBit(MessageHeaderRecord::noExportBit, 0);
   record.setAuxText("");
-  return true;
+  return HeaderVerdict::Taken;
 }
 

@@ -8,9 +8,13 @@
 #include "config/run_config.h"
 #include "fidomsg/stored_message.h"
 
-// Fills `record` (cleared by the caller). False when the message does not
-// belong in the conference: written by a mail-processing program, from or to
-// the fake address in a netmail conference, or not from the fake address on
-// a fake-address link. unstrippedText is the text with its kludges.
-bool convertStoredHeader(const StoredMsgHeader& stored, const char* unstrippedText, const AreaLink& link, bool netmail,
+// Whether the message belongs in the conference, and if not, why: written by
+// a mail-processing program, or refused by the address rules (from or to the
+// fake address in a netmail conference, or not from the fake address on a
+// fake-address link).
+enum class HeaderVerdict { Taken, MailerReport, RefusedByAddress };
+
+// Fills `record` (cleared by the caller); unstrippedText is the text with
+// its kludges.
+HeaderVerdict convertStoredHeader(const StoredMsgHeader& stored, const char* unstrippedText, const AreaLink& link, bool netmail,
                          bool network, const RunConfig& config, MessageHeaderRecord& record);

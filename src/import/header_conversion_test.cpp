@@ -8,6 +8,7 @@ namespace {
 
 struct Converted {
   bool taken;
+  HeaderVerdict verdict;
   MessageHeaderRecord record;
 };
 
@@ -17,7 +18,8 @@ Converted convert(const StoredMsgHeader& stored, const AreaLink& link, bool netm
   config.address = {2, 250, 1, 0};
   config.fakeAddress = {2, 250, 99, 0};
   Converted result{};
-  result.taken = convertStoredHeader(stored, text, link, netmail, network, config, result.record);
+  result.verdict = convertStoredHeader(stored, text, link, netmail, network, config, result.record);
+  result.taken = result.verdict == HeaderVerdict::Taken;
   return result;
 }
 
@@ -57,9 +59,33 @@ TEST(HeaderConversion, NamesSubjectDateAndStatusBits) {
   EXPECT_EQ(convert(longSubject, AreaLink{}, false, true).record.subjectText().size(), 41u);
 }
 
+// The converted date goes into the record byte for byte, NULs inside it
+// included; the bytes are written out by hand.
+TEST(HeaderConversion, DateFieldKeepsAllFifteenBytes) {
+  struct Case {
+    std::string dateTime;  // zero-filled to 20 bytes
+    std::string field;     // the record's 15 bytes
+  } cases[] = {
+      {"05 Jan 97  13:45:10", std::string("\x30\x31\x2f\x30\x35\x2f\x39\x37\x20\x31\x33\x3a\x34\x35\x00", 15)},
+      {"", std::string("\x20\x20\x2f\x00\x00\x2f\x00\x00\x20\x00\x00\x00\x00\x00\x00", 15)},
+      {"05 Jan 9", std::string("\x30\x31\x2f\x30\x35\x2f\x39\x00\x20\x00\x00\x00\x00\x00\x00", 15)},
+  };
+  for (const Case& c : cases) {
+    StoredMsgHeader stored = storedFrom("x");
+    std::memset(stored.dateTimeField(), 0, 20);
+    std::memcpy(stored.dateTimeField(), c.dateTime.data(), c.dateTime.size());
+    Converted converted = convert(stored, AreaLink{}, false, true);
+    ASSERT_TRUE(converted.taken);
+    std::string field(reinterpret_cast<const char*>(converted.record.bytes.data()) +
+                          MessageHeaderRecord::dateTextOffset,
+                      MessageHeaderRecord::dateTextWidth);
+    EXPECT_EQ(field, c.field) << '"' << c.dateTime << '"';
+  }
+}
+
 TEST(HeaderConversion, MailProgramsAndAddressRulesPassMessagesOver) {
   for (const char* from : {"Tosscan", "TOSSCAN 1.0", "confmail", "ARCMAIL"})
-    EXPECT_FALSE(convert(storedFrom(from), AreaLink{}, false, true).taken) << from;
+    EXPECT_EQ(convert(storedFrom(from), AreaLink{}, false, true).verdict, HeaderVerdict::MailerReport) << from;
   EXPECT_TRUE(convert(storedFrom("Toss Can"), AreaLink{}, false, true).taken);
 
   AreaLink fakeLink;
@@ -69,9 +95,9 @@ TEST(HeaderConversion, MailProgramsAndAddressRulesPassMessagesOver) {
   Converted c = convert(fromFake, fakeLink, false, true);
   EXPECT_TRUE(c.taken);
   EXPECT_EQ(c.record.statusBit(2), 1) << "marked private";
-  EXPECT_FALSE(convert(storedFrom("Other"), fakeLink, false, true).taken);
+  EXPECT_EQ(convert(storedFrom("Other"), fakeLink, false, true).verdict, HeaderVerdict::RefusedByAddress);
   // In a netmail conference the fake address is refused, so such a link imports nothing.
-  EXPECT_FALSE(convert(fromFake, fakeLink, true, true).taken);
+  EXPECT_EQ(convert(fromFake, fakeLink, true, true).verdict, HeaderVerdict::RefusedByAddress);
 
   StoredMsgHeader netmail = storedFrom("Sender");
   netmail.setDestNet(250);

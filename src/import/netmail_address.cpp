@@ -70,7 +70,7 @@ bool netmailAddresses(int16_t origNet, int16_t origNode, int16_t destNet, int16_
     if (!origin.empty()) parseIntlAddress(origin.c_str(), out.fromZone, out.fromNet, out.fromNode);
     return true;
   }
-  for (int i = 0; i < config.akaCount; ++i) {
+  for (size_t i = 0; i < config.akaTexts.size(); ++i) {
     const FidoAddress& aka = config.akas[i];
     if (aka.net == out.toNet && aka.node == out.toNode && aka.point == out.toPoint) {
       out.toZone = aka.zone;

@@ -8,7 +8,7 @@ RunConfig configWithAkas() {
   RunConfig config;
   config.address = {1, 234, 5, 0};
   config.fakeAddress = {1, 999, 9, 0};
-  config.akaCount = 2;
+  config.akaTexts = {"2:10/20", "3:30/40.7"};
   config.akas[0] = {2, 10, 20, 0};
   config.akas[1] = {3, 30, 40, 7};
   return config;

@@ -8,7 +8,7 @@
 #include "bbsdata/user_files.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/velmor_paths.h"
-#include "config/high_pointer_file.h"
+#include "bbsdata/high_pointer_file.h"
 #include "fidomsg/message_buffers.h"
 
 void postImportedMessage(ImportPosting& posting) {
@@ -35,8 +35,7 @@ void postImportedMessage(ImportPosting& posting) {
   header.setTextOffset(placement.textOffset);
   header.setTextLength(placement.textLength);
 
-  highPointer = number;
-  writeHighPointer(conference);
+  writeHighPointer(conference, number);
   writeHeader(usableHeaderCount() + 1);
   posting.textFile->flush();
   flushHighPointerFile();

@@ -197,6 +197,25 @@ bool matchesWildcard(const std::string& pattern, const std::string& name) {
   return p == pattern.size();
 }
 
-void forgetResolvedDirectories() { resolvedDirectories().clear(); }
+namespace {
+
+// The value of a name's leading decimal digits, for directory order.
+unsigned long long leadingNumber(const std::string& name) {
+  unsigned long long value = 0;
+  for (char c : name) {
+    if (c < '0' || c > '9') break;
+    value = std::min<unsigned long long>(value * 10 + static_cast<unsigned>(c - '0'), 1ULL << 62);
+  }
+  return value;
+}
+
+}  // namespace
+
+void sortInDirectoryOrder(std::vector<std::string>& names) {
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    unsigned long long na = leadingNumber(a), nb = leadingNumber(b);
+    return na != nb ? na < nb : a < b;
+  });
+}
 
 }  // namespace platform

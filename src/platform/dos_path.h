@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -42,7 +43,10 @@ HostPattern resolveDosPattern(const std::string& dosPattern);
 // DOS wildcard match ("*" and "?"), letter case ignored.
 bool matchesWildcard(const std::string& pattern, const std::string& name);
 
-// Forgets the directories resolved so far (tests that rename trees).
-void forgetResolvedDirectories();
+// The order findFiles gives: ascending by the number in the names' leading
+// digits, then by name. readdir order is arbitrary on Linux; ascending file
+// number is stable and chronological where the files were numbered in
+// sequence.
+void sortInDirectoryOrder(std::vector<std::string>& names);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/fault_injection.h"
 #include "platform/sharing_locks.h"
 
 namespace platform {
@@ -77,6 +78,7 @@ size_t LinuxFile::write(const void* buffer, size_t itemSize, size_t itemCount) {
     done += static_cast<size_t>(put);
   }
   position_ += static_cast<int64_t>(done);
+  noteFileChange();
   return done / itemSize;
 }
 
@@ -119,7 +121,24 @@ void LinuxFile::unlock(int64_t offset, int64_t length) {
   if (fd_ >= 0) unlockRegion(fd_, offset, length);
 }
 
-bool LinuxFile::truncate(int64_t length) { return fd_ >= 0 && ftruncate(fd_, length) == 0; }
+bool LinuxFile::truncate(int64_t length) {
+  bool done = fd_ >= 0 && ftruncate(fd_, length) == 0;
+  noteFileChange();
+  return done;
+}
+
+bool LinuxFile::syncData() { return fd_ >= 0 && fdatasync(fd_) == 0; }
+
+FileFacts LinuxFile::facts() {
+  FileFacts facts;
+  struct stat info;
+  if (fd_ < 0 || fstat(fd_, &info) != 0) return facts;
+  facts.ok = true;
+  facts.size = info.st_size;
+  facts.modifiedNanoseconds = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+  facts.links = static_cast<int64_t>(info.st_nlink);
+  return facts;
+}
 
 void closeAllLinuxFiles() {
   for (LinuxFile* file : liveFiles()) file->closeDescriptor();

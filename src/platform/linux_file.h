@@ -22,6 +22,8 @@ class LinuxFile : public File {
   bool tryLock(int64_t offset, int64_t length) override;
   void unlock(int64_t offset, int64_t length) override;
   bool truncate(int64_t length) override;
+  bool syncData() override;
+  FileFacts facts() override;
 
   // Closes the descriptor; the object stays and every later call fails.
   void closeDescriptor();

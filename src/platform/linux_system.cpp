@@ -7,10 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
+#include "base/wait_hook.h"
 #include "platform/dos_path.h"
+#include "platform/fault_injection.h"
 #include "platform/linux_file.h"
 #include "platform/sharing_locks.h"
 #include "platform/system.h"
@@ -21,22 +25,19 @@ namespace platform {
 namespace {
 
 OpenStatus statusFromErrno(int error) {
-  // ENOENT and ENOTDIR are "missing"; everything else is a failure that the
-  // caller may retry.
+  // ENOENT and ENOTDIR are "missing". A permission error or a read-only file
+  // system stays as it is however long one waits, so it is told apart from
+  // a conflict with another program.
   if (error == ENOENT || error == ENOTDIR) return OpenStatus::Missing;
   if (error == EEXIST) return OpenStatus::Exists;
+  if (error == EACCES || error == EPERM || error == EROFS) return OpenStatus::Denied;
   return OpenStatus::Failed;
 }
 
-// The value of a name's leading decimal digits, for directory order.
-unsigned long long leadingNumber(const std::string& name) {
-  unsigned long long value = 0;
-  for (char c : name) {
-    if (c < '0' || c > '9') break;
-    value = std::min<unsigned long long>(value * 10 + static_cast<unsigned>(c - '0'), 1ULL << 62);
-  }
-  return value;
-}
+// link() is refused with these where the file system has no hard links.
+bool noHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK; }
+
+bool publishByRenameOnly = false;
 
 bool isExecutableFile(const std::string& path) {
   struct stat info;
@@ -83,6 +84,7 @@ class LinuxSystem : public System {
       }
       fd = ::open(host.path.c_str(), flags, 0666);
       openError = errno;
+      if (fd >= 0) noteFileChange();
     } else {
       // An existing file is opened while its name is looked for: a spelling
       // that opens, or that is there but will not open, is the one found.
@@ -101,6 +103,7 @@ class LinuxSystem : public System {
     }
     if (fd < 0) {
       result.status = statusFromErrno(openError);
+      result.error = openError;
       return result;
     }
     if (useSharing() && !markSharing(fd, share)) {
@@ -137,17 +140,13 @@ class LinuxSystem : public System {
       if (regular) names.push_back(name);
     }
     closedir(handle);
-    // readdir order is arbitrary on Linux; ascending file number is stable and
-    // chronological where the files were numbered in sequence.
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-      unsigned long long na = leadingNumber(a), nb = leadingNumber(b);
-      return na != nb ? na < nb : a < b;
-    });
+    sortInDirectoryOrder(names);
     return names;
   }
 
   void pause(int milliseconds) override {
     if (milliseconds <= 0) return;
+    beforeWait();
     timespec delay{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
     }
@@ -172,6 +171,99 @@ class LinuxSystem : public System {
 
   void closeEveryFile() override { closeAllLinuxFiles(); }
 
+  PublishResult publishFile(const std::string& dosTemp, const std::string& dosTarget) override {
+    PublishResult result;
+    HostPath temp = resolveDosPath(dosTemp, false);
+    HostPath target = resolveDosPath(dosTarget, false);
+    if (target.exists) {
+      result.status = PublishStatus::Exists;
+      return result;
+    }
+    if (!temp.exists || target.directoryMissing) {
+      result.error = ENOENT;
+      return result;
+    }
+    int error = 0;
+    if (!publishByRenameOnly) {
+      if (link(temp.path.c_str(), target.path.c_str()) == 0) {
+        noteFileChange();
+        result.status = PublishStatus::Published;
+        result.linked = true;
+        return result;
+      }
+      error = errno;
+    }
+    if (publishByRenameOnly || noHardLinks(error)) {
+      if (renameat2(AT_FDCWD, temp.path.c_str(), AT_FDCWD, target.path.c_str(), RENAME_NOREPLACE) == 0) {
+        noteFileChange();
+        result.status = PublishStatus::Published;
+        return result;
+      }
+      error = errno;
+    }
+    result.status = error == EEXIST ? PublishStatus::Exists : PublishStatus::Failed;
+    result.error = error;
+    return result;
+  }
+
+  bool removeFile(const std::string& dosPath) override {
+    HostPath host = resolveDosPath(dosPath, false);
+    if (!host.exists) return true;
+    bool removed = unlink(host.path.c_str()) == 0 || errno == ENOENT;
+    noteFileChange();
+    return removed;
+  }
+
+  DirectoryCheck checkDirectory(const std::string& dosPath) override {
+    DirectoryCheck check;
+    HostPath host = resolveDosPath(dosPath, true);
+    struct stat info;
+    if (host.directoryMissing || !host.exists || stat(host.path.c_str(), &info) != 0) {
+      check.error = host.exists ? errno : ENOENT;
+      return check;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+      check.status = DirectoryStatus::NotDirectory;
+      check.error = ENOTDIR;
+      return check;
+    }
+    // access() also reports a read-only file system (EROFS), for root too.
+    if (access(host.path.c_str(), W_OK | X_OK) != 0) {
+      check.status = DirectoryStatus::NotWritable;
+      check.error = errno;
+      return check;
+    }
+    check.status = DirectoryStatus::Usable;
+    return check;
+  }
+
+  bool syncDirectory(const std::string& dosPath) override {
+    HostPath host = resolveDosPath(dosPath, true);
+    int fd = ::open(host.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool synced = fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+  }
+
+  int64_t nowNanoseconds() override {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+  }
+
+  RunLockStatus holdRunLock(const std::string& dosPath) override {
+    HostPath host = resolveDosPath(dosPath, true);
+    if (!host.exists) return RunLockStatus::Unavailable;
+    // Never closed: the lock lasts as long as the process.
+    int fd = ::open(host.path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return RunLockStatus::Unavailable;
+    int error = 0;
+    if (lockRegion(fd, runLockByte, 1, error)) return RunLockStatus::Held;
+    ::close(fd);
+    return error == EAGAIN || error == EACCES ? RunLockStatus::TakenByOther : RunLockStatus::Unavailable;
+  }
+
  private:
   bool useSharing() {
     static const bool supported = ofdLocksSupported();
@@ -182,6 +274,10 @@ class LinuxSystem : public System {
 System* installed = nullptr;
 
 }  // namespace
+
+void usePublishByRename(bool renameOnly) { publishByRenameOnly = renameOnly; }
+
+std::string errorText(int error) { return std::strerror(error); }
 
 System& linuxSystem() {
   static LinuxSystem* system = new LinuxSystem;  // used by exit routines: never destroyed

@@ -45,6 +45,12 @@ bool markSharing(int fd, ShareMode share) {
 
 bool lockRegion(int fd, int64_t offset, int64_t length) { return setLock(fd, F_WRLCK, offset, length); }
 
+bool lockRegion(int fd, int64_t offset, int64_t length, int& error) {
+  if (setLock(fd, F_WRLCK, offset, length)) return true;
+  error = errno;
+  return false;
+}
+
 void unlockRegion(int fd, int64_t offset, int64_t length) { setLock(fd, F_UNLCK, offset, length); }
 
 bool ofdLocksSupported() {

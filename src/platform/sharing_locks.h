@@ -34,12 +34,18 @@ namespace platform {
 
 constexpr int64_t openMarkerByte = int64_t{1} << 62;
 constexpr int64_t denyWriteMarkerByte = openMarkerByte + 1;
+// One run at a time: a run holds an exclusive lock on this byte of
+// HARLOW.CFG for its whole life. It lies beyond any data and apart from the
+// two marks, so it meets neither a record lock nor a sharing mode.
+constexpr int64_t runLockByte = openMarkerByte + 16;
 
 // Marks the descriptor's open with its sharing mode; false when another open
 // conflicts (the caller closes the descriptor, which drops the marks).
 bool markSharing(int fd, ShareMode share);
 
 bool lockRegion(int fd, int64_t offset, int64_t length);
+// The same lock with the reason when it is refused (EAGAIN: another open holds it).
+bool lockRegion(int fd, int64_t offset, int64_t length, int& error);
 void unlockRegion(int fd, int64_t offset, int64_t length);
 
 // Whether the kernel supports OFD locks here.

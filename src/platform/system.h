@@ -18,6 +18,14 @@ enum class ShareMode : int { DenyNone = 0x40, DenyWrite = 0x20 };
 
 enum class SeekFrom { Start, Current, End };
 
+// What fstat tells of an open file; ok false when it could not be asked.
+struct FileFacts {
+  bool ok = false;
+  int64_t size = 0;
+  int64_t modifiedNanoseconds = 0;  // since the epoch, the realtime clock
+  int64_t links = 0;                // names the file has in its file system
+};
+
 // One open file: a stream position plus unbuffered transfers at it, so a
 // transfer made under a region lock has reached the file before the unlock.
 class File {
@@ -40,6 +48,10 @@ class File {
   virtual bool tryLock(int64_t offset, int64_t length) = 0;
   virtual void unlock(int64_t offset, int64_t length) = 0;
   virtual bool truncate(int64_t length) = 0;
+  // fdatasync: the bytes written so far are on the disk, not only in the
+  // page cache. A killed process needs none of this; a power cut does.
+  virtual bool syncData() = 0;
+  virtual FileFacts facts() = 0;
 };
 
 enum class OpenStatus {
@@ -47,12 +59,38 @@ enum class OpenStatus {
   Missing,  // the file or a directory on its path does not exist
   Busy,     // sharing violation: another open's sharing mode forbids this one
   Exists,   // "w+bx" only: the name is taken (in some letter case)
-  Failed,   // anything else (access denied, too many files, ...)
+  Denied,   // access denied, not permitted, read-only file system: waiting would not help
+  Failed,   // anything else (too many files, ...)
 };
 
 struct OpenResult {
   OpenStatus status = OpenStatus::Failed;
   std::unique_ptr<File> file;
+  int error = 0;  // the system's error number when there is no file
+};
+
+// Publishing a finished file under its final name.
+enum class PublishStatus {
+  Published,
+  Exists,  // the final name is taken (in some letter case): nothing changed
+  Failed,
+};
+struct PublishResult {
+  PublishStatus status = PublishStatus::Failed;
+  bool linked = false;  // the temporary keeps its name (a hard link); else it was renamed
+  int error = 0;
+};
+
+enum class DirectoryStatus { Usable, Missing, NotDirectory, NotWritable };
+struct DirectoryCheck {
+  DirectoryStatus status = DirectoryStatus::Missing;
+  int error = 0;  // the system's reason when not usable
+};
+
+enum class RunLockStatus {
+  Held,        // this process holds it until it ends
+  TakenByOther,
+  Unavailable,  // the file could not be opened or locked for another reason
 };
 
 class System {
@@ -83,7 +121,31 @@ class System {
 
   // Closes every file still open through this System (the exit routine).
   virtual void closeEveryFile() = 0;
+
+  // Gives the finished file at dosTemp the name dosTarget, atomically and
+  // never over an existing file: a hard link where the file system has them
+  // (the temporary keeps its name and its link count tells that it was
+  // published), otherwise a rename that refuses to replace.
+  virtual PublishResult publishFile(const std::string& dosTemp, const std::string& dosTarget) = 0;
+  // False when the file could not be removed (a missing one counts as removed).
+  virtual bool removeFile(const std::string& dosPath) = 0;
+  // Exists, is a directory, and this process may create files in it.
+  virtual DirectoryCheck checkDirectory(const std::string& dosPath) = 0;
+  // Makes the directory's entries (created, linked, removed names) durable.
+  virtual bool syncDirectory(const std::string& dosPath) = 0;
+  // The realtime clock in nanoseconds since the epoch, as file times are kept.
+  virtual int64_t nowNanoseconds() = 0;
+  // An exclusive open-file-description lock on one byte of the file far
+  // beyond any data and apart from the sharing marks, held for the rest of
+  // the process. The kernel drops it when the process ends, however it ends.
+  virtual RunLockStatus holdRunLock(const std::string& dosPath) = 0;
 };
+
+// Tests: publish by rename as on a file system without hard links.
+void usePublishByRename(bool renameOnly);
+
+// The system's text for an error number ("Permission denied").
+std::string errorText(int error);
 
 // The System in force: the Linux one unless a test has installed another.
 System& os();

@@ -2,6 +2,7 @@
 #define NCURSES_WIDECHAR 1
 #include <langinfo.h>
 #include <ncursesw/curses.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +14,14 @@
 namespace platform {
 
 namespace {
+
+// The cell screen is 25 x 80. On a smaller terminal a message box and its
+// Ok button would be cut off where nobody can read them, so such a terminal
+// is not used at all: the run goes on as without one.
+constexpr int neededRows = 25;
+constexpr int neededColumns = 80;
+
+bool tooSmall(int rows, int columns) { return rows < neededRows || columns < neededColumns; }
 
 bool usableTerminalType() {
   const char* type = std::getenv("TERM");
@@ -61,7 +70,10 @@ std::unique_ptr<Terminal> openControllingTerminal() {
   if (!usableTerminalType()) return nullptr;
   FILE* tty = std::fopen("/dev/tty", "r+e");
   if (tty == nullptr) return nullptr;
-  if (!isatty(fileno(tty))) {
+  winsize size{};
+  // Known before the terminal is touched, so a small one never flashes.
+  if (!isatty(fileno(tty)) ||
+      (ioctl(fileno(tty), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && tooSmall(size.ws_row, size.ws_col))) {
     std::fclose(tty);
     return nullptr;
   }
@@ -91,9 +103,10 @@ bool CursesTerminal::start() {
   if (screen_ == nullptr) return false;
   set_term(screen_);
   open_ = true;
-  // A terminal that cannot place its cursor cannot show a full screen.
+  // A terminal that cannot place its cursor cannot show a full screen, nor
+  // can one below 25 x 80.
   const char* moveCapability = tigetstr(const_cast<char*>("cup"));
-  if (moveCapability == nullptr || moveCapability == reinterpret_cast<char*>(-1)) {
+  if (moveCapability == nullptr || moveCapability == reinterpret_cast<char*>(-1) || tooSmall(LINES, COLS)) {
     close();
     return false;
   }
@@ -220,6 +233,11 @@ void CursesTerminal::suspend() {
   mousemask(0, nullptr);
   keypad(stdscr, FALSE);
   curs_set(1);
+  // Its output starts on the last row, where it covers least, and not where
+  // the last changed cell happened to be (after a full redraw that is the
+  // bottom-right corner, and the first character would scroll the screen).
+  wmove(stdscr, LINES - 1, 0);
+  wnoutrefresh(stdscr);
   doupdate();
   reset_shell_mode();
 }

@@ -67,7 +67,10 @@ TEST(ControllingTerminal, UnsetOrDumbTerminalTypeMeansNone) {
 class PtyTerminal : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
     FILE* tty = fdopen(slave_, "r+");
     ASSERT_NE(tty, nullptr);
     terminal_ = platform::CursesTerminal::open(tty);
@@ -148,6 +151,23 @@ TEST_F(PtyTerminal, AChildProgramGetsTheOrdinaryModesWhileTheScreenStays) {
   EXPECT_NE(sent().find("\x1b[?1000h"), std::string::npos);  // mouse reports again
   terminal_->close();
   EXPECT_NE(sent().find("\x1b[?1049l"), std::string::npos);
+}
+
+// Below 25 x 80 a message box would be cut off: such a terminal is not
+// taken at all.
+TEST(SmallPty, IsNotTaken) {
+  EnvironmentVariable term("TERM", "tmux-256color");
+  for (auto [rows, columns] : {std::pair{24, 80}, std::pair{25, 79}}) {
+    int master = -1, slave = -1;
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    FILE* tty = fdopen(slave, "r+");
+    ASSERT_NE(tty, nullptr);
+    EXPECT_EQ(platform::CursesTerminal::open(tty), nullptr) << rows << " x " << columns;  // closes tty
+    close(master);
+  }
 }
 
 TEST_F(PtyTerminal, AHungUpTerminalAnswersInsteadOfWaitingForEver) {

@@ -1,5 +1,6 @@
 #include "sharedio/shared_io.h"
 
+#include <algorithm>
 #include <cstdint>
 
 bool sharingActive = false;
@@ -26,7 +27,9 @@ Stream* openShared(const std::string& path, const char* mode, ShareMode share, p
       if (status) *status = last;
       return result.file.release();
     }
-    if (result.status == platform::OpenStatus::Missing || result.status == platform::OpenStatus::Exists) break;
+    // Only a sharing conflict ends when the other program lets go; a missing
+    // file, a permission error or a read-only file system stays as it is.
+    if (result.status != platform::OpenStatus::Busy) break;
     platform::os().pause(retryPolicy().pauseMilliseconds);
   }
   if (status) *status = last;
@@ -42,11 +45,14 @@ Stream* openShared(const std::string& path, const char* mode, ShareMode share, b
 
 void closeStream(Stream* stream) { delete stream; }
 
-namespace {
+Stream* openOrCreateShared(const std::string& path, ShareMode share) {
+  bool missing = false;
+  Stream* stream = openShared(path, "r+b", share, &missing);
+  if (!stream && missing) stream = openShared(path, "w+b", share);
+  return stream;
+}
 
-// Takes the lock of [offset, offset + length) within the retry policy; true
-// when held (or when no lock is needed).
-bool lockWithRetries(Stream* stream, int64_t offset, int64_t length) {
+bool lockRegion(Stream* stream, int64_t offset, int64_t length) {
   if (!sharingActive || length == 0) return true;
   for (int attempt = 0; attempt < retryPolicy().attempts; ++attempt) {
     if (stream->tryLock(offset, length)) return true;
@@ -55,9 +61,11 @@ bool lockWithRetries(Stream* stream, int64_t offset, int64_t length) {
   return false;
 }
 
-void unlockIfLocked(Stream* stream, int64_t offset, int64_t length) {
+void unlockRegion(Stream* stream, int64_t offset, int64_t length) {
   if (sharingActive && length != 0) stream->unlock(offset, length);
 }
+
+namespace {
 
 // The lock length is the unsigned 32-bit product, as the transfer sizes are.
 int64_t regionLength(size_t itemSize, size_t itemCount) {
@@ -69,26 +77,42 @@ int64_t regionLength(size_t itemSize, size_t itemCount) {
 size_t lockedRead(void* buffer, size_t itemSize, size_t itemCount, Stream* stream) {
   int64_t position = stream->tell();
   int64_t length = regionLength(itemSize, itemCount);
-  if (!lockWithRetries(stream, position, length)) return 0;
+  if (!lockRegion(stream, position, length)) return 0;
   size_t items = stream->read(buffer, itemSize, itemCount);
-  unlockIfLocked(stream, position, length);
+  unlockRegion(stream, position, length);
   return items;
 }
 
 size_t lockedWrite(const void* buffer, size_t itemSize, size_t itemCount, Stream* stream) {
   int64_t position = stream->tell();
   int64_t length = regionLength(itemSize, itemCount);
-  if (!lockWithRetries(stream, position, length)) return 0;
+  if (!lockRegion(stream, position, length)) return 0;
   size_t items = stream->write(buffer, itemSize, itemCount);
-  unlockIfLocked(stream, position, length);
+  unlockRegion(stream, position, length);
   return items;
+}
+
+bool lockedWritePieces(const WritePiece* pieces, size_t count, Stream* stream) {
+  if (count == 0) return true;
+  int64_t first = pieces[0].offset, end = pieces[0].offset + static_cast<int64_t>(pieces[0].length);
+  for (size_t i = 1; i < count; ++i) {
+    first = std::min(first, pieces[i].offset);
+    end = std::max(end, pieces[i].offset + static_cast<int64_t>(pieces[i].length));
+  }
+  if (!lockRegion(stream, first, end - first)) return false;
+  bool written = true;
+  for (size_t i = 0; i < count && written; ++i)
+    written = stream->seek(pieces[i].offset, platform::SeekFrom::Start) &&
+              stream->write(pieces[i].bytes, pieces[i].length, 1) == 1;
+  unlockRegion(stream, first, end - first);
+  return written;
 }
 
 char* lockedReadLine(char* buffer, int capacity, Stream* stream) {
   int64_t length = fileLength(stream);
-  if (!lockWithRetries(stream, 0, length)) return nullptr;
+  if (!lockRegion(stream, 0, length)) return nullptr;
   char* line = stream->readLine(buffer, capacity);
-  unlockIfLocked(stream, 0, length);
+  unlockRegion(stream, 0, length);
   return line;
 }
 

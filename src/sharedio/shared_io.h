@@ -37,15 +37,39 @@ std::string buildDataPath(const std::string& directory, const std::string& name)
 // nullptr when every attempt failed or at once when the file or its
 // directory is missing; *missing (when given) tells the two apart.
 Stream* openShared(const std::string& path, const char* mode, ShareMode share, bool* missing = nullptr);
-// The same, telling the caller why there is no stream: Missing and Exists
-// (an exclusive "w+bx" create of a name that is taken) end the attempts at
-// once, Busy and Failed only after every attempt.
+// The same, telling the caller why there is no stream. Only Busy (a sharing
+// conflict) is waited out over every attempt; Missing, Exists (an exclusive
+// "w+bx" create of a name that is taken), Denied and Failed end the attempts
+// at once.
 Stream* openShared(const std::string& path, const char* mode, ShareMode share, platform::OpenStatus* status);
 void closeStream(Stream* stream);  // nullptr is ignored
+
+// Opens for update, creating the file empty only when it is missing: "w+b"
+// empties an existing file, so a file that is merely busy must never get it.
+// nullptr when neither worked; the caller names the fault.
+Stream* openOrCreateShared(const std::string& path, ShareMode share);
+
+// The byte-range lock of [offset, offset + length) taken within the retry
+// policy, one pause per failed attempt; true when held, or when no lock is
+// needed (sharing inactive, or nothing to cover). unlockRegion releases what
+// lockRegion took.
+bool lockRegion(Stream* stream, int64_t offset, int64_t length);
+void unlockRegion(Stream* stream, int64_t offset, int64_t length);
 
 size_t lockedRead(void* buffer, size_t itemSize, size_t itemCount, Stream* stream);
 size_t lockedWrite(const void* buffer, size_t itemSize, size_t itemCount, Stream* stream);
 char* lockedReadLine(char* buffer, int capacity, Stream* stream);
+
+// Writes each piece at its own offset, in the order given, under one lock of
+// the range from the first byte of any piece to the last: two small writes
+// far apart cost one lock and one unlock. False when the lock never came
+// (nothing written) or a write fell short.
+struct WritePiece {
+  int64_t offset;
+  const void* bytes;
+  size_t length;
+};
+bool lockedWritePieces(const WritePiece* pieces, size_t count, Stream* stream);
 
 // Length of the file; the stream position is left where it was.
 int32_t fileLength(Stream* stream);

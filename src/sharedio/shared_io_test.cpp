@@ -46,6 +46,17 @@ TEST(OpenShared, MissingEndsAtOnceAndConflictsAreRetried) {
   EXPECT_EQ(system.fake.pauses, 3);  // a pause after every failed attempt, the last too
 }
 
+TEST(OpenShared, APermissionErrorOrReadOnlyFileSystemIsNotWaitedOut) {
+  CatchFatal shortRetries;
+  UseFakeSystem system;
+  system.fake.files["A.DAT"] = std::make_shared<testing_support::FakeSystem::FakeFileData>();
+  system.fake.deniedOpens = 1;
+  platform::OpenStatus status;
+  EXPECT_EQ(openShared("A.DAT", "r+b", ShareMode::DenyNone, &status), nullptr);
+  EXPECT_EQ(status, platform::OpenStatus::Denied);
+  EXPECT_EQ(system.fake.pauses, 0);
+}
+
 TEST(LockedTransfers, LockOnlyWhenSharingIsActiveAndNeverForZeroBytes) {
   CatchFatal shortRetries;
   UseFakeSystem system;

@@ -8,37 +8,18 @@
 
 #include "fixture/velmor_tree.h"
 #include "harlow_process.h"
+#include "test_bytes.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
 using testing_support::readWholeFile;
 using testing_support::runBuiltProgram;
+using testing_support::storedMessageBytes;
 using testing_support::TempDir;
 using testing_support::writeWholeFile;
 using namespace velmor_fixture;
 
 namespace {
-
-// Header bytes written out field by field.
-struct ExpectedHeader {
-  std::string from, to, subject;
-  std::string dateTime;  // all 20 bytes
-  int destNode, origNode, origNet, destNet, destZone, origZone, destPoint, origPoint, attribute;
-};
-
-std::string headerBytes(const ExpectedHeader& h) {
-  std::string bytes(190, '\0');
-  bytes.replace(0, h.from.size(), h.from);
-  bytes.replace(36, h.to.size(), h.to);
-  bytes.replace(72, h.subject.size(), h.subject);
-  bytes.replace(144, 20, h.dateTime);
-  int words[] = {0, h.destNode, h.origNode, 0, h.origNet, h.destNet, h.destZone, h.origZone, h.destPoint, h.origPoint, 0, h.attribute, 0};
-  for (int i = 0; i < 13; ++i) {
-    bytes[164 + 2 * i] = static_cast<char>(words[i] & 0xFF);
-    bytes[165 + 2 * i] = static_cast<char>((words[i] >> 8) & 0xFF);
-  }
-  return bytes;
-}
 
 const std::string origin = "\r\n--- Harlow v11.0\r\n * Origin: Fixture BBS (2:250/1.3)\r\n";
 
@@ -66,9 +47,9 @@ TEST_F(ExportRun, NetmailWithPointsAndCrash) {
                                .lines = {"Text"}, .status = crashMessage | privateMessage, .toAddress = {3, 30, 40, 5}});
   tree.appendMessage(netmail, {.lines = {"stays"}, .status = noExportMessage});
   ASSERT_EQ(run({{"CONF", netmail, "ECHO\\MAIL"}}, {0}).exitCode, 0);
-  std::string expected = headerBytes({"Joe Sysop", "Bob", "Hi", std::string("07 \0\0\0 96  08:05:00\0", 20), 40, 1, 250, 30, 3, 2, 5, 3,
-                                      0x0100 | 0x0001 | 0x0002 | 0x0080}) +
-                         "\x01INTL 3:30/40 2:250/1\r\x01TOPT 5\r\x01" "FMPT 3\r\x01PID: Harlow v11.0\rText\r\n" + origin + '\0';
+  std::string expected = storedMessageBytes({"Joe Sysop", "Bob", "Hi", std::string("07 \0\0\0 96  08:05:00\0", 20), 40, 1, 250, 30, 3, 2, 5, 3,
+                                             0x0100 | 0x0001 | 0x0002 | 0x0080},
+                                            "\x01INTL 3:30/40 2:250/1\r\x01TOPT 5\r\x01" "FMPT 3\r\x01PID: Harlow v11.0\rText\r\n" + origin);
   EXPECT_EQ(exported(2), expected);
   EXPECT_FALSE(fs::exists(dir.path() / "echo" / "mail" / "3.msg"));
   EXPECT_EQ(readHarlowHgh(dir.path()), std::vector<int32_t>{2}) << "the pointer moved past the message kept home";
@@ -80,9 +61,9 @@ TEST_F(ExportRun, FakeAddressLinkAndHighAsciiFilter) {
   tree.appendMessage(gate, {.from = "Ann", .to = "Partner", .subject = "S", .lines = {"caf\xE9"}, .status = networkMessage});
   tree.appendMessage(plain, {.from = "Ann", .to = "All", .subject = "S", .lines = {"caf\xE9", "next"}, .status = networkMessage});
   ASSERT_EQ(run({{"ICONF", gate, "echo\\MAIL"}, {"CONF", plain, "Echo\\Mail"}}, {0, 0}).exitCode, 0);
-  std::string gateExpected = headerBytes({"Ann", "Partner", "S", std::string("15 Jan 94  10:30:00\0", 20), 99, 1, 250, 250, 2, 2, 4, 3,
-                                          0x0100 | 0x0001 | 0x0080}) +
-                             "\x01INTL 2:250/99 2:250/1\r\x01TOPT 4\r\x01" "FMPT 3\r\x01PID: Harlow v11.0\rcaf\xE9\r\n" + origin + '\0';
+  std::string gateExpected = storedMessageBytes({"Ann", "Partner", "S", std::string("15 Jan 94  10:30:00\0", 20), 99, 1, 250, 250, 2, 2, 4, 3,
+                                                 0x0100 | 0x0001 | 0x0080},
+                                                "\x01INTL 2:250/99 2:250/1\r\x01TOPT 4\r\x01" "FMPT 3\r\x01PID: Harlow v11.0\rcaf\xE9\r\n" + origin);
   EXPECT_EQ(exported(2), gateExpected);
   std::string plainFile = exported(3);
   EXPECT_NE(plainFile.find("\x01INTL 0:250/1 0:250/1\r\x01PID: Harlow v11.0\rcaf*\r\nnext\r\n\r\n--- Harlow"),
@@ -95,14 +76,13 @@ TEST_F(ExportRun, NumberingAndThePointer) {
   writeWholeFile(dir.path() / "echo" / "mail" / "7.msg", "");
   writeWholeFile(dir.path() / "echo" / "mail" / "12.MSG", "");
   writeWholeFile(dir.path() / "echo" / "mail" / "a99.msg", "");
-  // The export numbers past 12 and passes the letter name by; the import then
-  // opens a99.msg under its number, 0.MSG, which is not there, and stops.
+  // The export numbers past 12 and passes the letter name by; so does the
+  // import.
   testing_support::ProcessResult first = run({{"CONF", echo, "ECHO\\MAIL"}}, {2});
-  EXPECT_EQ(first.exitCode, 1);
-  EXPECT_EQ(first.output, "Unable to open file: ECHO\\MAIL\\0.MSG!");
+  EXPECT_EQ(first.exitCode, 0);
+  EXPECT_EQ(first.output, "");
   EXPECT_NE(exported(13).find("m2\r\n"), std::string::npos) << "only the message above the pointer, after 12";
   EXPECT_FALSE(fs::exists(dir.path() / "echo" / "mail" / "14.msg"));
-  fs::remove(dir.path() / "echo" / "mail" / "a99.msg");
 
   ASSERT_EQ(run({{"CONF", echo, "ECHO\\MAIL"}}, {2147483647}).exitCode, 0);
   EXPECT_FALSE(fs::exists(dir.path() / "echo" / "mail" / "14.msg"));

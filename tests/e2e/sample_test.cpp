@@ -16,9 +16,11 @@
 
 #include "fixture/crashmail_peer.h"
 #include "harlow_process.h"
+#include "test_bytes.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
+using testing_support::get32;
 using testing_support::readWholeFile;
 using testing_support::runBuiltProgram;
 
@@ -34,11 +36,6 @@ std::map<std::string, std::set<std::string>> storedFiles(const fs::path& sample)
   return files;
 }
 
-int32_t get32(const std::string& bytes, size_t offset) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < 4; ++i) value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + i])) << (8 * i);
-  return static_cast<int32_t>(value);
-}
 std::string field(const std::string& bytes, size_t offset, size_t width) {
   std::string text = bytes.substr(offset, width);
   return text.substr(0, text.find('\0'));

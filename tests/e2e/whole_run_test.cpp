@@ -4,57 +4,30 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "fixture/velmor_tree.h"
 #include "harlow_process.h"
+#include "test_bytes.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
+using testing_support::get16;
+using testing_support::get32;
 using testing_support::readWholeFile;
 using testing_support::runBuiltProgram;
+using testing_support::storedMessageBytes;
 using testing_support::TempDir;
 using testing_support::writeWholeFile;
 using namespace velmor_fixture;
 
 namespace {
 
-void put16(std::string& bytes, size_t offset, int value) {
-  bytes[offset] = static_cast<char>(value & 0xFF);
-  bytes[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
-int get16(const std::string& bytes, size_t offset) {
-  return static_cast<int16_t>(static_cast<uint8_t>(bytes[offset]) | static_cast<uint8_t>(bytes[offset + 1]) << 8);
-}
-int32_t get32(const std::string& bytes, size_t offset) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + i])) << (8 * i);
-  return static_cast<int32_t>(v);
-}
 std::string text(const std::string& bytes, size_t offset, size_t width) {
   std::string field = bytes.substr(offset, width);
   return field.substr(0, field.find('\0'));
-}
-
-struct Stored {
-  std::string from = "Far Away", to = "All", subject = "Greetings", dateTime = "05 Jan 97  13:45:10";
-  int origNet = 0, origNode = 0, destNet = 0, destNode = 0, attribute = 0;
-  std::string body = "Hello from afar\r";
-};
-
-// A stored message as a tosser writes it.
-std::string storedMessage(const Stored& m) {
-  std::string bytes(190, '\0');
-  bytes.replace(0, m.from.size(), m.from);
-  bytes.replace(36, m.to.size(), m.to);
-  bytes.replace(72, m.subject.size(), m.subject);
-  bytes.replace(144, m.dateTime.size(), m.dateTime);
-  put16(bytes, 166, m.destNode);
-  put16(bytes, 168, m.origNode);
-  put16(bytes, 172, m.origNet);
-  put16(bytes, 174, m.destNet);
-  put16(bytes, 186, m.attribute);
-  return bytes + m.body + std::string(1, '\0');
 }
 
 // A posted message read back from the header and text files.
@@ -103,7 +76,7 @@ TEST_F(WholeRun, ExportsThenImportsAndASecondRunDoesNothing) {
   tree.appendMessage(conference, {.from = "John Smith", .to = "All", .subject = "Hello", .lines = {"Hello"}, .status = networkMessage});
   tree.appendMessage(conference, {.from = "Sysop", .to = "Johnny", .lines = {"local only"}});  // not network: stays
   tree.appendMessage(conference, {.from = "Sysop", .to = "All", .subject = "News", .lines = {"---", "--- x", "----"}, .status = networkMessage});
-  writeWholeFile(echo("ECHO") / "2.msg", storedMessage({.to = "john smith", .body = "Line one\r\nLine two\r\n"}));
+  writeWholeFile(echo("ECHO") / "2.msg", storedMessageBytes({.to = "john smith", .subject = "Greetings"}, "Line one\r\nLine two\r\n"));
   writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", conference, "ECHO"}}});
   writeHarlowHgh(dir.path(), {0});
 
@@ -112,18 +85,11 @@ TEST_F(WholeRun, ExportsThenImportsAndASecondRunDoesNothing) {
   EXPECT_EQ(first.output, "");
 
   // 2.msg was there: the exports are 3.msg and 4.msg, byte for byte.
-  std::string expected3(190, '\0');
-  expected3.replace(0, 10, "John Smith");
-  expected3.replace(36, 3, "All");
-  expected3.replace(72, 5, "Hello");
-  expected3.replace(144, 19, "15 Jan 94  10:30:00");
-  put16(expected3, 166, 5);
-  put16(expected3, 168, 5);
-  put16(expected3, 172, 234);
-  put16(expected3, 174, 234);
-  put16(expected3, 186, 0x0100);
-  expected3 += std::string("\x01INTL 0:234/5 0:234/5\r\x01PID: Harlow v11.0\rHello\r\n"
-                           "\r\n--- Harlow v11.0\r\n * Origin: Fixture BBS (1:234/5)\r\n") + '\0';
+  std::string expected3 = storedMessageBytes({.from = "John Smith", .to = "All", .subject = "Hello",
+                                              .dateTime = "15 Jan 94  10:30:00", .destNode = 5, .origNode = 5,
+                                              .origNet = 234, .destNet = 234, .attribute = 0x0100},
+                                             "\x01INTL 0:234/5 0:234/5\r\x01PID: Harlow v11.0\rHello\r\n"
+                                             "\r\n--- Harlow v11.0\r\n * Origin: Fixture BBS (1:234/5)\r\n");
   EXPECT_EQ(readWholeFile(echo("ECHO") / "3.msg"), expected3);
   std::string exported4 = readWholeFile(echo("ECHO") / "4.msg");
   EXPECT_EQ(text(exported4, 0, 36), "Joe Sysop") << "Sysop replaced by the sysop's name";
@@ -175,6 +141,29 @@ TEST_F(WholeRun, AMessageComingBackWithOtherControlLinesIsADuplicate) {
   EXPECT_EQ(postedMessages(tree, conference).size(), 1u);
 }
 
+// Names that are not a file number and .MSG belong to someone else: they are
+// left lying and never stop the run; a number with leading zeros is read
+// under its own name.
+TEST_F(WholeRun, StrayNamesArePassedOverAndLeadingZerosReadAsFound) {
+  int first = tree.addConference("First", networkConference);
+  int second = tree.addConference("Second", networkConference);
+  std::string news = storedMessageBytes({.subject = "Greetings"}, "not for us\r");
+  for (const char* stray : {"NEWS.MSG", "readme.msg", "2a.MSG", "7.msg.bak.MSG"}) writeWholeFile(echo("ONE") / stray, news);
+  writeWholeFile(echo("ONE") / "007.msg", storedMessageBytes({.subject = "zeros"}, "leading zeros\r"));
+  writeWholeFile(echo("TWO") / "3.MSG", storedMessageBytes({.subject = "two"}, "second conference\r"));
+  writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", first, "ONE"}, {"CONF", second, "TWO"}}});
+  writeHarlowHgh(dir.path(), {0, 0});
+  testing_support::ProcessResult result = run();
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.output, "");
+  std::vector<Posted> one = postedMessages(tree, first);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].subject, "Zeros");
+  ASSERT_EQ(postedMessages(tree, second).size(), 1u);
+  EXPECT_EQ(readWholeFile(echo("ONE") / "NEWS.MSG"), news) << "left as it was";
+  EXPECT_FALSE(fs::exists(echo("ONE") / "7.msg"));
+}
+
 TEST_F(WholeRun, NetmailAddressesPartsAndUserCounters) {
   int netmail = tree.addConference("Netmail", networkConference | netmailConference);
   int alice = tree.addUser("Alice Jones", "Ally");
@@ -182,12 +171,13 @@ TEST_F(WholeRun, NetmailAddressesPartsAndUserCounters) {
   std::string longText;
   for (int i = 0; i < 450; ++i) longText += "line " + std::to_string(i) + "\r";
   writeWholeFile(echo("NET") / "2.msg",
-                 storedMessage({.from = "ally", .to = "BOB BROWN", .subject = "long one", .origNet = 345, .origNode = 6,
-                                .destNet = 234, .destNode = 5, .attribute = 0x0100,
-                                .body = "\x01INTL 1:234/5 2:345/6\r\x01TOPT 0\r\x01" "FMPT 7\r" + longText}));
+                 storedMessageBytes({.from = "ally", .to = "BOB BROWN", .subject = "long one", .destNode = 5,
+                                     .origNode = 6, .origNet = 345, .destNet = 234, .attribute = 0x0100},
+                                    "\x01INTL 1:234/5 2:345/6\r\x01TOPT 0\r\x01" "FMPT 7\r" + longText));
   writeWholeFile(echo("NET") / "3.msg",
-                 storedMessage({.from = "Carl", .to = "Alice Jones", .origNet = 30, .origNode = 40, .destNet = 50,
-                                .destNode = 60, .body = "no kludges\r"}));
+                 storedMessageBytes({.from = "Carl", .to = "Alice Jones", .subject = "Greetings", .destNode = 60,
+                                     .origNode = 40, .origNet = 30, .destNet = 50},
+                                    "no kludges\r"));
   writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .akas = {"3:50/60"}, .links = {{"CONF", netmail, "NET"}}});
   writeHarlowHgh(dir.path(), {0});
   ASSERT_EQ(run().exitCode, 0);
@@ -245,6 +235,147 @@ TEST_F(WholeRun, ExitCodesOfResetAndTheStartUpChecks) {
   EXPECT_EQ(invalid.exitCode, 1);
   writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory()});
   EXPECT_EQ(run().output, "No conferences specified!");
+}
+
+// The log's events without their date, time and process: "start" and
+// "end" cut after their first word, since they carry the directory and the
+// time taken.
+std::vector<std::string> logEvents(const std::string& log) {
+  std::vector<std::string> events;
+  std::istringstream lines(log);
+  const std::regex stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \[\d+\] (.*)$)");
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    EXPECT_TRUE(std::regex_match(line, match, stamp)) << line;
+    std::string event = match[1];
+    if (event.rfind("start: Harlow v11.0, process ", 0) == 0) event = "start";
+    if (event.rfind("end: exit code ", 0) == 0) event = event.substr(0, event.find(','));
+    events.push_back(event);
+  }
+  return events;
+}
+
+TEST_F(WholeRun, TheLogTellsWhatEachRunDid) {
+  int echoConference = tree.addConference("Fido Echo", networkConference);
+  int gate = tree.addConference("Gate", networkConference);
+  tree.appendMessage(echoConference, {.from = "John Smith", .lines = {"Going out"}, .status = networkMessage});
+  writeWholeFile(echo("ECHO") / "2.msg", storedMessageBytes({.subject = "Greetings"}, "From afar\r"));
+  writeWholeFile(echo("ECHO") / "3.msg", storedMessageBytes({.from = "ARCmail 3.0", .subject = "Greetings"}, "Report\r"));
+  writeWholeFile(echo("ECHO") / "NEWS.MSG", storedMessageBytes({.subject = "Greetings"}, "Hello from afar\r"));
+  writeWholeFile(echo("GATE") / "2.msg", storedMessageBytes({.subject = "Greetings", .origNode = 1, .origNet = 1}, "Not the partner\r"));
+  fs::create_directories(echo("logs"));
+  writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .fakeAddress = "1:234/99",
+                              .links = {{"CONF", echoConference, "ECHO"}, {"ICONF", gate, "GATE"}},
+                              .extraLines = {"CNF=3,ECHO", "LOGFILE=LOGS\\Harlow.Log"}});
+  writeHarlowHgh(dir.path(), {0, 0});
+  ASSERT_EQ(run().exitCode, 0);
+  ASSERT_EQ(run().exitCode, 0);
+
+  std::vector<std::string> events = logEvents(readWholeFile(echo("logs") / "harlow.log"));
+  std::vector<std::string> oneRun[2];
+  for (int r = 0; r < 2; ++r) {
+    std::string first = r == 0 ? "exported 1; read 3, posted 1 (1 part); passed over 1 duplicate, 1 mail-program report"
+                               : "exported 0; read 3, posted 0 (0 parts); passed over 3 duplicates, 0 mail-program reports";
+    oneRun[r] = {"start",
+                 "HARLOW.CFG line 7 ignored (unknown key): CNF=3,ECHO",
+                 "conference 1 \"Fido Echo\", echo directory ECHO",
+                 "conference 1: " + first + ", 0 by the address rules; left for the next run 0 still being written, 1 stray name",
+                 "conference 2 \"Gate\", echo directory GATE",
+                 std::string("conference 2: exported 0; read 1, posted 0 (0 parts); passed over ") +
+                     (r == 0 ? "0 duplicates" : "1 duplicate") +
+                     ", 0 mail-program reports, " + (r == 0 ? "1" : "0") +
+                     " by the address rules; left for the next run 0 still being written, 0 stray names",
+                 "end: exit code 0"};
+  }
+  std::vector<std::string> expected = oneRun[0];
+  expected.insert(expected.end(), oneRun[1].begin(), oneRun[1].end());
+  EXPECT_EQ(events, expected);
+
+  // A fatal message goes on record with the phase it ended, then the end.
+  writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", 9, "ECHO"}},
+                              .extraLines = {"LOGFILE=logs/harlow.log"}});
+  testing_support::ProcessResult failed = run();
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(failed.output, "9 is an invalid local conference!") << "no line end without a terminal";
+  events = logEvents(readWholeFile(echo("logs") / "harlow.log"));
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(events.end() - 3, events.end()),
+            (std::vector<std::string>{"start", "fatal (link checks): 9 is an invalid local conference!", "end: exit code 1"}));
+
+  // A fault of the configuration itself is logged too, after the line that
+  // may explain it.
+  writeWholeFile(dir.path() / "HARLOW.CFG", "VELMOR=" + tree.mainDirectory() + "\r\nADDRESS=1:2/3\r\nTAGLNE=Typo BBS\r\n"
+                                            "LOGFILE=logs/harlow.log\r\n");
+  EXPECT_EQ(run().output, "Tagline not specified!");
+  events = logEvents(readWholeFile(echo("logs") / "harlow.log"));
+  EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
+            (std::vector<std::string>{"start", "HARLOW.CFG line 3 ignored (unknown key): TAGLNE=Typo BBS",
+                                      "fatal (start-up: HARLOW.CFG): Tagline not specified!", "end: exit code 1"}));
+}
+
+// A log that cannot be written never stops the mail: one warning on
+// standard error, and the run goes on.
+TEST_F(WholeRun, ALogThatCannotBeOpenedCostsOneWarning) {
+  int conference = tree.addConference("Fido Echo", networkConference);
+  writeWholeFile(echo("ECHO") / "2.msg", storedMessageBytes({.subject = "Greetings"}, "Hello from afar\r"));
+  writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", conference, "ECHO"}},
+                              .extraLines = {"LOGFILE=no/such/dir/harlow.log"}});
+  writeHarlowHgh(dir.path(), {0});
+  testing_support::ProcessResult result = run();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(postedMessages(tree, conference).size(), 1u);
+  EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+  EXPECT_NE(result.errors.find("harlow: the log no/such/dir/harlow.log cannot be opened"), std::string::npos)
+      << result.errors;
+}
+
+// More stored messages than the ring remembers: named in the log and once
+// on standard error.
+TEST_F(WholeRun, AnEchoDirectoryPastTheRingsReachIsWarnedAbout) {
+  int conference = tree.addConference("Fido Echo", networkConference);
+  fs::create_directories(echo("ECHO"));
+  // Empty files are numbered stored messages too short to read: cheap to
+  // make, and they count.
+  for (int i = 2; i < 2 + 5001; ++i) std::ofstream(echo("ECHO") / (std::to_string(i) + ".msg"));
+  writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", conference, "ECHO"}},
+                              .extraLines = {"LOGFILE=harlow.log"}});
+  writeHarlowHgh(dir.path(), {0});
+  testing_support::ProcessResult result = run();
+  EXPECT_EQ(result.exitCode, 0);
+  std::string warning = "warning: ECHO holds 5001 stored messages, more than the ring of conference 1 remembers (5000)";
+  EXPECT_EQ(result.errors.rfind("harlow: " + warning, 0), 0u) << result.errors;
+  EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+  EXPECT_NE(readWholeFile(dir.path() / "harlow.log").find("] " + warning), std::string::npos);
+}
+
+// Where reset.exe was looked for, on standard error, at the end (exit code
+// 255) and at start-up (exit code 1, nothing else done).
+TEST_F(WholeRun, AMissingResetExeIsNamedWithWhereItWasLookedFor) {
+  int conference = tree.addConference("Fido Echo", networkConference);
+  fs::create_directories(echo("ECHO"));
+  writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", conference, "ECHO"}},
+                              .extraLines = {"LOGFILE=harlow.log"}});
+  writeHarlowHgh(dir.path(), {0});
+  testing_support::ProcessResult atEnd = runBuiltProgram("harlow", dir.path(), "/nonexistent");
+  EXPECT_EQ(atEnd.exitCode, 255);
+  EXPECT_EQ(atEnd.output, "");
+  EXPECT_EQ(atEnd.errors.rfind("harlow: reset.exe could not be started at the end (looked for in " +
+                                   fs::canonical(dir.path()).string() + ", then PATH (/nonexistent:",
+                               0),
+            0u)
+      << atEnd.errors;
+
+  fs::remove(dir.path() / "HARLOW.HGH");
+  fs::remove(dir.path() / "1.crc");
+  testing_support::ProcessResult atStart = runBuiltProgram("harlow", dir.path(), "/nonexistent");
+  EXPECT_EQ(atStart.exitCode, 1);
+  EXPECT_EQ(atStart.output, "");
+  EXPECT_NE(atStart.errors.find("harlow: reset.exe could not be started (looked for in "), std::string::npos)
+      << atStart.errors;
+  std::vector<std::string> events = logEvents(readWholeFile(dir.path() / "harlow.log"));
+  EXPECT_EQ(events.back(), "end: exit code 1");
+  EXPECT_EQ(events[events.size() - 2].rfind("warning: reset.exe could not be started", 0), 0u);
+  EXPECT_FALSE(fs::exists(dir.path() / "1.crc")) << "no conference was processed";
 }
 
 }  // namespace

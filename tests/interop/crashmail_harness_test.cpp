@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_bytes.h"
 #include "test_support.h"
 
 namespace testing_support {
@@ -15,10 +16,6 @@ namespace fs = std::filesystem;
 
 const NodeAddress kUs{1, 234, 5, 0};
 const NodeAddress kUplink{1, 234, 6, 0};
-
-uint16_t word(const std::string& bytes, size_t offset) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[offset]) | (static_cast<uint8_t>(bytes[offset + 1]) << 8));
-}
 
 // A name field of a stored message: up to its NUL; crashmail leaves stray
 // memory after it, so the rest of the field is not compared.
@@ -69,7 +66,7 @@ TEST_F(CrashmailHarness, TossWritesEchomailAndNetmailFiles) {
   EXPECT_EQ(field(first, 72, 72), "Hello one");
   EXPECT_EQ(first.substr(144, 20), "15 Feb 24  10:30:00\0"s);
   EXPECT_EQ(first.substr(164, 22), std::string(22, '\0')) << "echomail carries no addresses in the header";
-  EXPECT_EQ(word(first, 186), 0x0008) << "Sent only";
+  EXPECT_EQ(get16(first, 186), 0x0008) << "Sent only";
   // Our AKA is merged into SEEN-BY and appended to PATH; the AREA line is gone.
   EXPECT_EQ(first.substr(190), "\x01MSGID: 1:234/6 12345678\rFirst line\rSecond line\r--- X\r * Origin: Up (1:234/6)\r"
                                "SEEN-BY: 234/5 6\r\x01PATH: 234/6 5\r\0"s);
@@ -91,7 +88,7 @@ TEST_F(CrashmailHarness, TossWritesEchomailAndNetmailFiles) {
   } words[] = {{166, 5, "destNode"}, {168, 6, "origNode"},   {172, 234, "origNet"}, {174, 234, "destNet"},
                {176, 1, "destZone"}, {178, 1, "origZone"},   {180, 0, "destPoint"}, {182, 3, "origPoint"},
                {186, 0x0009, "Attribute: Private + Sent"}};
-  for (const Word& w : words) EXPECT_EQ(word(net, w.offset), w.value) << w.name;
+  for (const Word& w : words) EXPECT_EQ(get16(net, w.offset), w.value) << w.name;
   EXPECT_EQ(net.substr(190), "\x01INTL 1:234/5 1:234/6\r\x01" "FMPT 3\rNetmail body\r\0"s);
 
   // The test-side reader agrees with the offsets above.
@@ -108,25 +105,11 @@ TEST_F(CrashmailHarness, TossWritesEchomailAndNetmailFiles) {
 std::string harlowStoredMessage(const std::string& from, const std::string& to, const std::string& subject,
                                 const NodeAddress& orig, const NodeAddress& dest, uint16_t attribute,
                                 const std::string& text) {
-  std::string bytes(190, '\0');
-  bytes.replace(0, from.size(), from);
-  bytes.replace(36, to.size(), to);
-  bytes.replace(72, subject.size(), subject);
-  bytes.replace(144, 19, "05 Mar 97  14:07:00");
-  auto put = [&](size_t offset, uint16_t value) {
-    bytes[offset] = static_cast<char>(value & 0xFF);
-    bytes[offset + 1] = static_cast<char>(value >> 8);
-  };
-  put(166, dest.node);
-  put(168, orig.node);
-  put(172, orig.net);
-  put(174, dest.net);
-  put(176, dest.zone);
-  put(178, orig.zone);
-  put(180, dest.point);
-  put(182, orig.point);
-  put(186, attribute);
-  return bytes + text + '\0';
+  return storedMessageBytes({.from = from, .to = to, .subject = subject, .dateTime = "05 Mar 97  14:07:00",
+                             .destNode = dest.node, .origNode = orig.node, .origNet = orig.net, .destNet = dest.net,
+                             .destZone = dest.zone, .origZone = orig.zone, .destPoint = dest.point,
+                             .origPoint = orig.point, .attribute = attribute},
+                            text);
 }
 
 const std::string kHarlowTail = "\r\n--- Harlow v11.0\r\n * Origin: Velmor BBS (1:234/5)\r\n";

@@ -65,24 +65,36 @@ inline std::string localSubject(int i) { return "Local " + std::to_string(i); }
 inline std::string foreignSubject(int i) { return "Foreign " + std::to_string(i); }
 inline std::string foreignFile(int i) { return std::to_string(i + 1) + ".MSG"; }  // 1.MSG is never used
 
-// Builds the tree under root (BBS, ECHO, HARLOW.CFG, HARLOW.HGH).
-inline void buildBusyTree(const fs::path& root, int locals, int foreign) {
+// The echo directory of conference c: ECHO for the first, ECHO2, ECHO3, ...
+inline std::string busyEcho(int conference) { return conference == 1 ? "ECHO" : "ECHO" + std::to_string(conference); }
+
+inline std::vector<velmor_fixture::Link> busyLinks(int conferences) {
+  std::vector<velmor_fixture::Link> links;
+  for (int c = 1; c <= conferences; ++c) links.push_back({"CONF", c, busyEcho(c)});
+  return links;
+}
+
+// Builds the tree under root (BBS, ECHO, HARLOW.CFG, HARLOW.HGH), with the
+// same messages in each of `conferences` conferences 1, 2, ...
+inline void buildBusyTree(const fs::path& root, int locals, int foreign, int conferences = 1) {
   velmor_fixture::VelmorTree tree(root / "BBS");
   tree.writeSystem("Joe Sysop");
-  tree.addConference("Fido Echo", velmor_fixture::networkConference);
   tree.addUser("Local Author");
-  for (int i = 1; i <= locals; ++i)
-    tree.appendMessage(busyConference, {.from = "Local Author",
-                                        .subject = localSubject(i),
-                                        .lines = {"Local text number " + std::to_string(i), "second line"},
-                                        .status = velmor_fixture::networkMessage});
-  fs::create_directories(root / "ECHO");
-  for (int i = 1; i <= foreign; ++i)
-    testing_support::writeWholeFile(root / "ECHO" / foreignFile(i),
-                                    storedMessage("Far Away", foreignSubject(i),
-                                                  "Foreign text number " + std::to_string(i) + "\r\nfrom afar\r\n"));
-  velmor_fixture::writeHarlowCfg(root, {.velmor = tree.mainDirectory(), .links = {{"CONF", busyConference, "ECHO"}}});
-  velmor_fixture::writeHarlowHgh(root, {0});
+  for (int c = 1; c <= conferences; ++c) {
+    tree.addConference("Fido Echo " + std::to_string(c), velmor_fixture::networkConference);
+    for (int i = 1; i <= locals; ++i)
+      tree.appendMessage(c, {.from = "Local Author",
+                             .subject = localSubject(i),
+                             .lines = {"Local text number " + std::to_string(i), "second line"},
+                             .status = velmor_fixture::networkMessage});
+    fs::create_directories(root / busyEcho(c));
+    for (int i = 1; i <= foreign; ++i)
+      testing_support::writeWholeFile(root / busyEcho(c) / foreignFile(i),
+                                      storedMessage("Far Away", foreignSubject(i),
+                                                    "Foreign text number " + std::to_string(i) + "\r\nfrom afar\r\n"));
+  }
+  velmor_fixture::writeHarlowCfg(root, {.velmor = tree.mainDirectory(), .links = busyLinks(conferences)});
+  velmor_fixture::writeHarlowHgh(root, std::vector<int32_t>(static_cast<size_t>(conferences), 0));
 }
 
 // The file under its upper-case name, or the lower-case one the program
@@ -144,12 +156,13 @@ inline BaseState readBase(const fs::path& bbs, int conference) {
   return state;
 }
 
-// The whole stored messages of the echo directory by "from|subject", and
-// how many are left without their text (the header at most), which only an
-// interrupted export leaves behind.
+// The whole stored messages of the echo directory by "from|subject", how
+// many *.msg files are not whole (no text, or a text not ending in its NUL),
+// and how many hidden temporaries of an export lie there.
 struct EchoState {
   std::map<std::string, int> filesBySubject;
   int partial = 0;
+  int temporaries = 0;
   int count(const std::string& from, const std::string& subject) const {
     auto found = filesBySubject.find(from + "|" + subject);
     return found == filesBySubject.end() ? 0 : found->second;
@@ -159,8 +172,12 @@ struct EchoState {
 inline EchoState readEcho(const fs::path& echo) {
   EchoState state;
   for (const auto& entry : fs::directory_iterator(echo)) {
+    if (entry.path().filename().string()[0] == '.') {
+      ++state.temporaries;
+      continue;
+    }
     std::string bytes = readFile(entry.path());
-    if (bytes.size() <= storedHeaderSize) {
+    if (bytes.size() <= storedHeaderSize || bytes.back() != '\0') {
       ++state.partial;
       continue;
     }

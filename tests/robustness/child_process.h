@@ -29,8 +29,10 @@ class ChildProcess {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // arguments[0] is a program of the build directory (harlow, other_node).
-  ChildProcess(const std::vector<std::string>& arguments, const std::filesystem::path& directory) {
+  // arguments[0] is a program of the build directory (harlow, other_node);
+  // extraEnvironment ("NAME=value") is added to the test's own.
+  ChildProcess(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
+               const std::vector<std::string>& extraEnvironment = {}) {
     signal(SIGPIPE, SIG_IGN);  // a child that has gone must not take the test with it
     int input[2], output[2];
     if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -43,6 +45,7 @@ class ChildProcess {
       if (std::string(*variable).rfind("PATH=", 0) != 0) environment.emplace_back(*variable);
     const char* oldPath = getenv("PATH");
     environment.push_back("PATH=" + std::string(HARLOW_BUILD_DIR) + ":" + (oldPath ? oldPath : ""));
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);

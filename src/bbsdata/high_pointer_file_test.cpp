@@ -1,4 +1,4 @@
-#include "config/high_pointer_file.h"
+#include "bbsdata/high_pointer_file.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace {
 
 using testing_support::CatchFatal;
-using testing_support::FatalCaught;
+using testing_support::fatalMessageOf;
 using testing_support::readWholeFile;
 using testing_support::TempDir;
 using testing_support::writeWholeFile;
@@ -19,17 +19,6 @@ using testing_support::writeWholeFile;
 class HighPointerFile : public ::testing::Test {
  protected:
   void TearDown() override { closeHighPointerFile(); }
-
-  // The message of the fatal error that the call ends with, or "none".
-  template <typename Call>
-  static std::string fatalText(Call call) {
-    try {
-      call();
-    } catch (const FatalCaught& caught) {
-      return caught.what();
-    }
-    return "none";
-  }
 
   std::filesystem::path file() const { return dir.path() / "HARLOW.HGH"; }
 
@@ -49,18 +38,15 @@ TEST_F(HighPointerFile, ReadsLittleEndianSignedRecords) {
     int32_t expected;
   } cases[] = {{1, INT32_MIN}, {2, 0x12345678}, {3, INT32_MAX}, {4, -123456789}};
   for (const auto& c : cases) {
-    readHighPointer(c.conference);
-    EXPECT_EQ(highPointer, c.expected) << "conference " << c.conference;
+    EXPECT_EQ(readHighPointer(c.conference), c.expected) << "conference " << c.conference;
   }
 }
 
 TEST_F(HighPointerFile, WritesOnlyTheFourBytesOfItsConference) {
   writeWholeFile(file(), std::string(48, '\xee'));
   openHighPointerFile("");
-  highPointer = -123456789;
-  EXPECT_EQ(writeHighPointer(12), 1u);
-  highPointer = 0x01020304;
-  EXPECT_EQ(writeHighPointer(1), 1u);
+  EXPECT_EQ(writeHighPointer(12, -123456789), 1u);
+  EXPECT_EQ(writeHighPointer(1, 0x01020304), 1u);
   flushHighPointerFile();
 
   std::string expected(48, '\xee');
@@ -74,16 +60,15 @@ TEST_F(HighPointerFile, ShortFileCountsWholeRecordsAndFailsBeyondThem) {
   writeWholeFile(file(), std::string("\x05\x00\x00\x00\x07\x00\x00\x00\x09\x00", 10));
   openHighPointerFile("");
   EXPECT_EQ(countHighPointers(), 2);
-  readHighPointer(2);
-  EXPECT_EQ(highPointer, 7);
-  EXPECT_EQ(fatalText([] { readHighPointer(3); }), "Disk read error: High message pointer file!");
+  EXPECT_EQ(readHighPointer(2), 7);
+  EXPECT_EQ(fatalMessageOf([] { readHighPointer(3); }), "Disk read error: High message pointer file!");
 }
 
 TEST_F(HighPointerFile, RecordBeforeTheFileIsADiskError) {
   writeWholeFile(file(), std::string(8, '\0'));
   openHighPointerFile("");
-  EXPECT_EQ(fatalText([] { readHighPointer(0); }), "Disk read error: High message pointer file!");
-  EXPECT_EQ(fatalText([] { writeHighPointer(0); }), "Disk write error: High message pointer file!");
+  EXPECT_EQ(fatalMessageOf([] { readHighPointer(0); }), "Disk read error: High message pointer file!");
+  EXPECT_EQ(fatalMessageOf([] { writeHighPointer(0, 1); }), "Disk write error: High message pointer file!");
   EXPECT_EQ(readWholeFile(file()), std::string(8, '\0'));
 }
 
@@ -117,7 +102,7 @@ TEST_F(HighPointerFile, DirectoryPrefixGetsABackslash) {
 // A file that exists but cannot be opened is never recreated in its place.
 TEST_F(HighPointerFile, UnopenableFileEndsTheRun) {
   std::filesystem::create_directory(file());
-  EXPECT_EQ(fatalText([] { openHighPointerFile(""); }), "Unable to open: HARLOW.HGH");
+  EXPECT_EQ(fatalMessageOf([] { openHighPointerFile(""); }), "Unable to open: HARLOW.HGH");
   EXPECT_TRUE(std::filesystem::is_directory(file()));
 }
 

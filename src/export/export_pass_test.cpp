@@ -1,0 +1,91 @@
+// The export pass in-process over a FakeSystem: which messages go out, the
+// file numbers they get among the files already there, and the high
+// pointer and listing they leave.
+#include "export/export_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pass_test_case.h"
+
+using namespace velmor_fixture;
+using testing_support::PassRig;
+
+namespace {
+
+TEST(ExportPass, NumbersAboveTheListedFilesAndPassesByTakenNames) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> listed;             // in the directory and in the listing handed over
+    std::vector<std::string> addedSinceListing;  // in the directory only
+    std::vector<std::string> written;
+  };
+  const Case cases[] = {
+      {"empty directory: 1.MSG is never written", {}, {}, {"2.MSG", "3.MSG"}},
+      {"above the highest, whatever the letter case", {"1.msg", "7.MSG", "12.msg"}, {}, {"13.MSG", "14.MSG"}},
+      {"a name taken since the listing is passed by", {"4.MSG"}, {"5.msg"}, {"6.MSG", "7.MSG"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PassRig rig;
+    int echo = rig.tree.addConference("Fido Echo", networkConference);
+    rig.tree.appendMessage(echo, {.lines = {"one"}, .status = networkMessage});
+    rig.tree.appendMessage(echo, {.lines = {"two"}, .status = networkMessage});
+    rig.startRun({0});
+    for (const std::string& name : c.listed) rig.system.fake.addFile("ECHO\\" + name, "listed");
+    for (const std::string& name : c.addedSinceListing) rig.system.fake.addFile("ECHO\\" + name, "another program's");
+    rig.link.conference = static_cast<int16_t>(echo);
+    std::vector<std::string> names = c.listed;
+
+    exportConference(rig.link, runConfig, rig.progress, rig.counts, names);
+
+    std::vector<std::string> expectedNames = c.listed;
+    expectedNames.insert(expectedNames.end(), c.written.begin(), c.written.end());
+    EXPECT_EQ(names, expectedNames);
+    EXPECT_EQ(rig.counts.exported, 2);
+    EXPECT_EQ(rig.progress.exportedTotal, 2);
+    EXPECT_NE(rig.bytesOf("ECHO\\" + c.written[0]).find("one\r"), std::string::npos);
+    EXPECT_NE(rig.bytesOf("ECHO\\" + c.written[1]).find("two\r"), std::string::npos);
+    for (const std::string& name : c.addedSinceListing) EXPECT_EQ(rig.bytesOf("ECHO\\" + name), "another program's");
+    // The listing handed on is the directory's, in the order the import takes.
+    std::vector<std::string> listedNow = listStoredMessages("ECHO");
+    for (const std::string& name : c.addedSinceListing) std::erase(listedNow, name);
+    EXPECT_EQ(listedNow, names);
+  }
+}
+
+TEST(ExportPass, SendsOnlyNewNetworkMessagesAndMovesThePointerPastEveryOneLookedAt) {
+  struct Case {
+    const char* what;
+    uint8_t flags;
+    std::vector<uint8_t> statuses;  // messages 1, 2, 3, ...
+    int32_t pointer;
+    int exported;
+  };
+  const Case cases[] = {
+      {"network messages after the pointer", networkConference, {networkMessage, networkMessage, networkMessage}, 1, 2},
+      {"a local or no-export message is not sent", networkConference,
+       {networkMessage, 0, networkMessage | noExportMessage}, 0, 1},
+      {"in a netmail conference every message goes", netmailConference, {0, 0}, 0, 2},
+      {"nothing after the pointer", networkConference, {networkMessage}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PassRig rig;
+    int echo = rig.tree.addConference("Fido Echo", c.flags);
+    for (uint8_t status : c.statuses) rig.tree.appendMessage(echo, {.status = status});
+    rig.startRun({c.pointer});
+    rig.link.conference = static_cast<int16_t>(echo);
+    std::vector<std::string> names;
+
+    exportConference(rig.link, runConfig, rig.progress, rig.counts, names);
+
+    EXPECT_EQ(rig.counts.exported, c.exported);
+    EXPECT_EQ(names.size(), static_cast<size_t>(c.exported));
+    EXPECT_EQ(rig.highPointerOf(echo), static_cast<int32_t>(c.statuses.size()));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "run/run_log.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "base/console_output.h"
+#include "base/harlow_version.h"
+#include "fidomsg/dupe_ring.h"
+#include "platform/process_info.h"
+
+namespace {
+
+std::string plural(int32_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+RunLog::RunLog() : started_(std::chrono::steady_clock::now()), processId_(platform::processId()) {}
+
+RunLog::~RunLog() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void RunLog::open(const std::string& hostPath, const std::string& shownName) {
+  if (file_ != nullptr || failed_) return;
+  shownName_ = shownName;
+  file_ = std::fopen(hostPath.c_str(), "ae");
+  if (file_ == nullptr) {
+    giveUp("cannot be opened");
+    return;
+  }
+  std::vector<std::string> early;
+  early.swap(early_);
+  for (const std::string& line : early) {
+    if (std::fputs(line.c_str(), file_) < 0) return giveUp("cannot be written");
+  }
+  if (std::fflush(file_) != 0) giveUp("cannot be written");
+}
+
+void RunLog::withoutFile() {
+  failed_ = true;
+  early_.clear();
+}
+
+void RunLog::giveUp(const char* what) {
+  std::string notice = "harlow: the log " + shownName_ + " " + what + " (" + std::strerror(errno) +
+                       "); the run goes on without it";
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  failed_ = true;
+  early_.clear();
+  writeNotice(notice.c_str());
+}
+
+// "2026-12-24 03:30:01 [4242] event": the date sorts, the process tells
+// one run's lines from another's.
+void RunLog::write(const std::string& event) {
+  if (failed_) return;
+  std::time_t now = std::time(nullptr);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+  std::string line = std::string(stamp) + " [" + std::to_string(processId_) + "] " + event + "\n";
+  if (file_ == nullptr) {
+    early_.push_back(line);
+    return;
+  }
+  if (std::fputs(line.c_str(), file_) < 0 || std::fflush(file_) != 0) giveUp("cannot be written");
+}
+
+void RunLog::runStarted() {
+  write(std::string("start: Harlow v") + harlowVersion + ", process " + std::to_string(processId_) + ", in " +
+        platform::currentDirectory());
+}
+
+void RunLog::ignoredLine(int lineNumber, const std::string& text, const std::string& reason) {
+  write("HARLOW.CFG line " + std::to_string(lineNumber) + " ignored (" + reason + "): " + text);
+}
+
+void RunLog::conferenceStarted(int16_t conference, const std::string& name, const std::string& echoDirectory) {
+  conference_ = conference;
+  echoDirectory_ = echoDirectory;
+  write("conference " + std::to_string(conference) + " \"" + name + "\", echo directory " + echoDirectory);
+}
+
+void RunLog::conferenceFinished(const ConferenceCounts& c) {
+  std::string number = std::to_string(conference_);
+  write("conference " + number + ": exported " + std::to_string(c.exported) + "; read " + std::to_string(c.read) +
+        ", posted " + std::to_string(c.posted) + " (" + plural(c.parts, "part", "parts") + "); passed over " +
+        plural(c.duplicates, "duplicate", "duplicates") + ", " +
+        plural(c.mailerReports, "mail-program report", "mail-program reports") + ", " +
+        std::to_string(c.refusedByAddress) + " by the address rules; left for the next run " +
+        std::to_string(c.stillBeingWritten) + " still being written, " +
+        plural(c.strayNames, "stray name", "stray names"));
+  // Past the ring's reach the oldest texts are no longer known and are
+  // posted again on every run, more each night.
+  if (c.found > ringSlots) {
+    std::string text = echoDirectory_ + " holds " + std::to_string(c.found) +
+                       " stored messages, more than the ring of conference " + number + " remembers (" +
+                       std::to_string(ringSlots) + "): the oldest are posted again on every run; remove old ones";
+    write("warning: " + text);
+    writeNotice(("harlow: warning: " + text).c_str());
+  }
+}
+
+void RunLog::warning(const std::string& text) { write("warning: " + text); }
+
+void RunLog::fatal(const std::string& phase, const std::string& message) {
+  write("fatal (" + phase + "): " + message);
+}
+
+void RunLog::runEnded(int exitCode) {
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  char taken[32];
+  std::snprintf(taken, sizeof taken, "%.2f s", seconds);
+  write("end: exit code " + std::to_string(exitCode) + ", " + taken);
+}

@@ -1,0 +1,93 @@
+// A pass run in-process over a FakeSystem: the Velmor tree is built on disk
+// by the fixture, copied into the fake under "BBS\...", and the pass then
+// reads and writes only the fake, whose echo directory is "ECHO".
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/run_progress.h"
+#include "bbsdata/velmor_files.h"
+#include "bbsdata/high_pointer_file.h"
+#include "config/run_config.h"
+#include "fake_system.h"
+#include "fidomsg/dupe_ring.h"
+#include "fidomsg/echo_directory.h"
+#include "fidomsg/message_buffers.h"
+#include "fixture/velmor_tree.h"
+#include "test_bytes.h"
+#include "test_support.h"
+
+namespace testing_support {
+
+// Keeps the totals the pass reports.
+class CountingProgress : public RunProgress {
+ public:
+  void conferenceStarted(int16_t, const std::string&, const std::string&) override {}
+  void exportStarted() override {}
+  void exported(int32_t total) override { exportedTotal = total; }
+  void importStarted() override {}
+  void imported(int32_t partsTotal) override { importedTotal = partsTotal; }
+  void conferenceFinished(const ConferenceCounts&) override {}
+  int32_t exportedTotal = 0;
+  int32_t importedTotal = 0;
+};
+
+// One run's worth of state; a table of cases makes one per case.
+class PassRig {
+ public:
+  PassRig() : tree(dir.path() / "BBS") {
+    tree.writeSystem("Joe Sysop");
+    msgBuffer = msg_.get();
+    bodyBuffer = body_.get();
+    dupeRing = ring_.get();
+    sortedRing = sorted_.get();
+  }
+  ~PassRig() {
+    closeHighPointerFile();
+    closeVelmorFiles();
+    msgBuffer = nullptr;
+    bodyBuffer = nullptr;
+    dupeRing = sortedRing = nullptr;
+  }
+
+  // Copies the tree into the fake, with HARLOW.HGH holding these pointers,
+  // and starts the Velmor files as the run does.
+  void startRun(const std::vector<int32_t>& highPointers) {
+    system.fake.addTree(tree.root(), "BBS");
+    std::string pointers(4 * highPointers.size(), '\0');
+    for (size_t i = 0; i < highPointers.size(); ++i) put32(pointers, 4 * i, highPointers[i]);
+    system.fake.addFile("HARLOW.HGH", pointers);
+    runConfig = RunConfig{};
+    runConfig.mainDirectory = "BBS";
+    runConfig.addressText = "2:250/1";
+    runConfig.address = {2, 250, 1, 0};
+    runConfig.tagline = "Fixture BBS";
+    link.directory = "ECHO";
+    startVelmorFiles();
+    openConferenceFile();
+  }
+
+  std::string bytesOf(const std::string& path) const {
+    auto data = system.fake.find(path);
+    return data ? data->bytes : "(missing)";
+  }
+  int32_t highPointerOf(int conference) const { return get32(bytesOf("HARLOW.HGH"), 4 * (conference - 1)); }
+
+  TempDir dir;
+  velmor_fixture::VelmorTree tree;
+  UseFakeSystem system;
+  CatchFatal fatal;
+  AreaLink link;
+  CountingProgress progress;
+  ConferenceCounts counts;
+
+ private:
+  std::unique_ptr<MsgBuffer> msg_ = std::make_unique<MsgBuffer>();
+  std::unique_ptr<BodyBuffer> body_ = std::make_unique<BodyBuffer>();
+  std::unique_ptr<DupeRing> ring_ = std::make_unique<DupeRing>();
+  std::unique_ptr<DupeRing> sorted_ = std::make_unique<DupeRing>();
+};
+
+}  // namespace testing_support
