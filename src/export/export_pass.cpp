@@ -45,7 +45,9 @@
 // fdatasync'ed before it is published (else N.msg could come back empty),
 // the ring before any publication (else our own export could be imported
 // back), the directory after the publications and the pointer after that
-// (else the pointer could be on disk while a link is not). These syncs are
+// (else the pointer could be on disk while a link is not). With MSGID=YES,
+// MSGID.DAT is synced with the ring, so a message that has to go out again
+// finds the serial of its first copy (msgid_store.h). These syncs are
 // dear (a few hundred microseconds each), so messages go out in batches of
 // `batchSize`: the temporaries of a batch are written first, then one ring
 // sync, the publications in ascending order, one directory sync, one
@@ -161,6 +163,8 @@ size_t buildStoredMessage(const AreaLink& link, const RunConfig& config, bool ne
 }
 
 constexpr size_t batchSize = 32;
+// A batch that has to go out again finds every message's first MSGID.
+static_assert(static_cast<size_t>(msgidRecordsPerConference) >= batchSize);
 
 // One conference's export as the protocol above has it.
 class Publication {
@@ -292,6 +296,7 @@ void Publication::passBy(int32_t msgNumber) {
 
 void Publication::finishBatch() {
   if (batch_.empty()) return;
+  syncMsgidStore();
   syncDupeRing();
   for (const std::string& temporary : batch_) publish(temporary);
   platform::os().syncDirectory(directory_);

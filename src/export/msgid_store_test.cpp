@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 #include <string>
 
 #include "test_support.h"
@@ -43,7 +44,7 @@ TEST_F(MsgidStore, FileLayoutWrittenOutByHand) {
   EXPECT_EQ(reserveMsgidSerial(2, 41, 0xAABBCCDD), 0x65000000u) << "seeded from the clock";
   EXPECT_EQ(reserveMsgidSerial(2, 42, 0x11223344), 0x65000001u);
   std::string expected = le32(0x65000010) + std::string(12, '\0')  // next serial: one block further
-                         + std::string(1024 + 9 * 16 - 16, '\0')    // conference 1 unused; 2's records 0 to 8
+                         + std::string(1024 - 16, '\0')             // conference 1 unused
                          + std::string("\x02\0\0\0", 4) + le32(41) + le32(0x65000000) + le32(0xAABBCCDD)
                          + std::string("\x02\0\0\0", 4) + le32(42) + le32(0x65000001) + le32(0x11223344);
   EXPECT_EQ(file(), expected);
@@ -85,10 +86,22 @@ TEST_F(MsgidStore, TheLastMessagesOfAConferenceKeepTheirSerials) {
   EXPECT_EQ(reserveMsgidSerial(5, 12, 0xBEEF), next);
   closeMsgidStore();
   EXPECT_NE(reserveMsgidSerial(5, 12, 0xCAFE), next) << "another message under the same number";
-  EXPECT_EQ(reserveMsgidSerial(5, 10, 0xF00D), first) << "the last 32 numbers are remembered";
-  uint32_t sharing = reserveMsgidSerial(5, 42, 0xF00D);
-  EXPECT_NE(sharing, first);
-  EXPECT_NE(reserveMsgidSerial(5, 10, 0xF00D), first) << "42 took the record of 10";
+  EXPECT_EQ(reserveMsgidSerial(5, 10, 0xF00D), first) << "the last 32 messages are remembered";
+}
+
+// A batch of 32 whose numbers lie 32 apart (the messages between them not
+// exported) all keep their serials when the batch goes out again; the 33rd
+// message after them pushes out the oldest.
+TEST_F(MsgidStore, TheLast32ExportsWhateverTheirNumbers) {
+  std::vector<uint32_t> first;
+  for (int32_t i = 0; i < 32; ++i) first.push_back(reserveMsgidSerial(9, 5 + 32 * i, 0xF00D));
+  closeMsgidStore();
+  for (int32_t i = 0; i < 32; ++i) EXPECT_EQ(reserveMsgidSerial(9, 5 + 32 * i, 0xF00D), first[i]) << i;
+  uint32_t newer = reserveMsgidSerial(9, 5 + 32 * 32, 0xF00D);
+  EXPECT_GT(newer, first.back());
+  EXPECT_NE(reserveMsgidSerial(9, 5, 0xF00D), first[0]) << "the oldest went";
+  closeMsgidStore();
+  EXPECT_EQ(reserveMsgidSerial(9, 5 + 32 * 31, 0xF00D), first[31]) << "the rest stay, on disk";
 }
 
 TEST_F(MsgidStore, DamagedOrAheadFiles) {

@@ -151,7 +151,7 @@ TEST_F(KludgeRun, EachSwitchAloneAndAllOffAsToday) {
   std::string text = textAfterHeader(exported(2));
   EXPECT_EQ(text.substr(0, before.size() + 18), before + "\x01MSGID: 2:250/1.3 ");
   EXPECT_EQ(text.substr(before.size() + 26), "\r" + after);
-  EXPECT_EQ(fs::file_size(dir.path() / "msgid.dat"), 512u + 16 + 16) << "up to the record of message 1 of conference 1";
+  EXPECT_EQ(fs::file_size(dir.path() / "msgid.dat"), 512u + 16) << "up to the first record of conference 1";
 }
 
 TEST_F(KludgeRun, BadSwitchValueEndsTheRunBeforeAnythingMoves) {
@@ -235,6 +235,58 @@ TEST_F(KludgeRun, MessageExportedAgainAfterACrashCarriesItsFirstMsgid) {
   std::set<std::string> ids;
   for (int n : {2, 3, 4, 6}) ids.insert(msgidOf(exported(n)));
   EXPECT_EQ(ids.size(), 4u);
+}
+
+// A kill after every single file change of an export with MSGID=YES, then a
+// run to the end. Network messages 1, 33 and 65 (the ones between them stay
+// home) and 66, 67 make one batch whose numbers share their remainder by 32.
+// What the network may have of a message before the kill (a published file)
+// and what would have gone out (a temporary, removed by the next run's
+// settlement and its message exported again) carry the MSGID the message
+// finally has, and no MSGID is given to two messages.
+TEST_F(KludgeRun, EveryCrashPointKeepsEachMessagesFirstMsgid) {
+  int echo = tree.addConference("Echo", networkConference);
+  for (int n = 1; n <= 67; ++n) {
+    bool network = n == 1 || n == 33 || n == 65 || n == 66 || n == 67;
+    tree.appendMessage(echo, {.subject = "s" + std::to_string(n), .lines = {"t"},
+                              .status = network ? networkMessage : uint8_t{0}});
+  }
+  writeHarlowHgh(dir.path(), {0});
+  writeHarlowCfg(dir.path(), {.velmor = "BBS", .address = "2:250/1.3", .tagline = "Fixture BBS",
+                              .links = {{"CONF", echo, "ECHO"}}, .extraLines = {"MSGID=YES"}});
+  auto subjectOf = [](const std::string& bytes) { return bytes.substr(72, bytes.find('\0', 72) - 72); };
+  int killed = 0, sentAgain = 0;
+  for (long k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    TempDir scratch;
+    fs::copy(dir.path(), scratch.path(), fs::copy_options::recursive);
+    testing_support::ChildProcess harlow({"harlow"}, scratch.path(), {"HARLOW_FAULT_AFTER_WRITES=" + std::to_string(k)});
+    ASSERT_TRUE(harlow.waitOrKill(std::chrono::seconds(20)).has_value());
+    if (!harlow.killedBySignal()) break;
+    ++killed;
+    fs::path scratchEcho = scratch.path() / "echo";
+    std::map<std::string, std::string> before;  // subject: MSGID
+    for (const auto& entry : fs::directory_iterator(scratchEcho)) {
+      std::string bytes = readWholeFile(entry.path());
+      if (bytes.size() <= 190) continue;  // a temporary the kill left empty
+      before[subjectOf(bytes)] = msgidOf(bytes);
+      if (entry.path().filename().string()[0] == '.') ++sentAgain;
+    }
+    ASSERT_EQ(runBuiltProgram("harlow", scratch.path(), HARLOW_BUILD_DIR).exitCode, 0);
+    std::map<std::string, std::string> after;
+    std::set<std::string> ids;
+    for (const auto& entry : fs::directory_iterator(scratchEcho)) {
+      std::string bytes = readWholeFile(entry.path());
+      ASSERT_NE(entry.path().filename().string()[0], '.') << "a temporary left";
+      std::string subject = subjectOf(bytes);
+      EXPECT_TRUE(after.emplace(subject, msgidOf(bytes)).second) << subject << " sent twice";
+      EXPECT_TRUE(ids.insert(msgidOf(bytes)).second) << msgidOf(bytes) << " given to two messages";
+    }
+    EXPECT_EQ(after.size(), 5u);
+    for (const auto& [subject, id] : before) EXPECT_EQ(after[subject], id) << subject;
+  }
+  EXPECT_GT(killed, 10);
+  EXPECT_GT(sentAgain, 0) << "some kill fell between a temporary and its publication";
 }
 
 // A stored message as a tosser writes it: names, subject, date, then text.
