@@ -199,8 +199,9 @@ TEST_F(KludgeRun, SerialsUniqueOverManyRunsAndAcrossKills) {
   std::map<std::string, std::string> subjectByMsgid;
   for (const fs::path& file : storedFiles()) {
     std::string bytes = readWholeFile(file);
-    // A file cut by the kill (created, not yet written) carries no text.
-    if (bytes.size() <= 190) continue;
+    // Written whole under a temporary name and published after: no kill
+    // leaves a cut file.
+    ASSERT_GT(bytes.size(), 190u) << file;
     std::string subject = bytes.substr(72, bytes.find('\0', 72) - 72);
     std::string id = msgidOf(bytes);
     ASSERT_FALSE(id.empty()) << file;
