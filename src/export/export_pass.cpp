@@ -85,7 +85,6 @@
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/echo_directory.h"
 #include "fidomsg/message_buffers.h"
-#include "fidomsg/message_lines.h"
 #include "fidomsg/stored_message.h"
 #include "platform/stop_signals.h"
 #include "platform/system.h"
@@ -136,14 +135,6 @@ void setHeader(StoredMsgHeader& stored, const MessageHeaderRecord& header, const
   setAddresses(stored, header, link, config, netmail);
 }
 
-void writeKludges(OutgoingBody& body, const StoredMsgHeader& stored) {
-  body.appendKludge(intlKludge(stored.destZone(), stored.destNet(), stored.destNode(), stored.origZone(),
-                               stored.origNet(), stored.origNode()));
-  if (stored.destPoint() != 0) body.appendKludge(toptKludge(stored.destPoint()));
-  if (stored.origPoint() != 0) body.appendKludge(fmptKludge(stored.origPoint()));
-  body.appendKludge(pidKludge());
-}
-
 // Builds the stored message for the header record in hand into msgBuffer:
 // the header, then the body with its NUL. Returns the bytes of both.
 size_t buildStoredMessage(const AreaLink& link, const RunConfig& config, bool netmail) {
@@ -153,7 +144,7 @@ size_t buildStoredMessage(const AreaLink& link, const RunConfig& config, bool ne
 
   Stream* textFile = openMessageTextFile(link.conference);
   OutgoingBody body(msgBuffer->text, sizeof msgBuffer->text, config.tagline, config.addressText);
-  writeKludges(body, stored);
+  body.appendHeaderKludges(stored);
   appendOptionalKludges(body, link, config, header);
   size_t length = readMessageText(textFile, header, bodyBuffer->text, sizeof bodyBuffer->text);
   body.appendVelmorText(bodyBuffer->text, length, link.highAscii);

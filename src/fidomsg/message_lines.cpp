@@ -54,16 +54,3 @@ std::string originLine(std::string_view tagline, std::string_view addressText) {
   return formatted(" * Origin: %s (%s)\r\n", std::string(tagline).c_str(), std::string(addressText).c_str());
 }
 
-bool appendKludgeLines(BodyBuilder& body, const StoredMsgHeader& header, size_t keepFree) {
-  bool fitted = body.append(intlKludge(header.destZone(), header.destNet(), header.destNode(), header.origZone(),
-                                       header.origNet(), header.origNode()),
-                            keepFree);
-  if (header.destPoint() != 0) fitted = body.append(toptKludge(header.destPoint()), keepFree) && fitted;
-  if (header.origPoint() != 0) fitted = body.append(fmptKludge(header.origPoint()), keepFree) && fitted;
-  return body.append(pidKludge(), keepFree) && fitted;
-}
-
-bool appendTearAndOrigin(BodyBuilder& body, std::string_view tagline, std::string_view addressText) {
-  // One append, so the text never ends in a tear line without its origin.
-  return body.append(tearLine() + originLine(tagline, addressText));
-}

@@ -1,6 +1,7 @@
 // The lines this program adds to every stored message it writes: the INTL,
-// TOPT, FMPT and PID kludges in front of the text, the tear and origin lines
-// after it. Kludge lines start with SOH and end with a bare CR; the tear and
+// TOPT, FMPT and PID kludges (and the opt-in MSGID, TZUTC and CHRS) in front
+// of the text, the tear and origin lines after it; the export's OutgoingBody
+// puts them in place. Kludge lines start with SOH and end with a bare CR; the tear and
 // origin lines end with CR LF like the message lines.
 #pragma once
 
@@ -8,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "fidomsg/body_builder.h"
 #include "fidomsg/stored_message.h"
 
 // Destination first, then origin, each zone:net/node.
@@ -31,9 +31,3 @@ std::string tearLine();
 // The "TAGLINE=" text and the "ADDRESS=" text as configured.
 std::string originLine(std::string_view tagline, std::string_view addressText);
 
-// Starts the text with the kludges for the header's addresses: INTL always
-// (zones of 0 included), TOPT and FMPT only for points other than 0, then
-// PID. keepFree as in BodyBuilder::append. False when a line did not fit.
-bool appendKludgeLines(BodyBuilder& body, const StoredMsgHeader& header, size_t keepFree = 0);
-// The tear line and the origin line; false when they did not fit.
-bool appendTearAndOrigin(BodyBuilder& body, std::string_view tagline, std::string_view addressText);
