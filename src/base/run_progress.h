@@ -38,6 +38,9 @@ class RunProgress {
   virtual void runStarted() {}
   // A configuration line that looks like a key line but was not taken.
   virtual void ignoredLine(int /*lineNumber*/, const std::string& /*text*/, const std::string& /*reason*/) {}
+  // A file of the echo directory the import left where it lies, and why
+  // (a stray name, a file another program is still writing).
+  virtual void leftAlone(const std::string& /*fileName*/, const std::string& /*why*/) {}
   // Something a sysop should know about that does not stop the run.
   virtual void warning(const std::string& /*text*/) {}
   // The message that ends the run, with the phase it ended.

@@ -9,7 +9,7 @@
 // file visible under that name or fails with EEXIST, when the next number
 // is tried; nothing ever overwrites a file. The steps for each message:
 //
-//   1. write the temporary (and fdatasync it);
+//   1. write the temporary (and fdatasync it before step 3);
 //   2. enter the text's CRC into the ring and write that slot and the
 //      next-slot index in place in the ring file (fdatasync before step 3);
 //   3. publish the temporary as the next N.msg;
@@ -49,8 +49,8 @@
 // MSGID.DAT is synced with the ring, so a message that has to go out again
 // finds the serial of its first copy (msgid_store.h). These syncs are
 // dear (a few hundred microseconds each), so messages go out in batches of
-// `batchSize`: the temporaries of a batch are written first, then one ring
-// sync, the publications in ascending order, one directory sync, one
+// `batchSize`: the temporaries of a batch are written first and synced
+// together (the first sync commits them all), then one ring sync, the publications in ascending order, one directory sync, one
 // pointer write and sync, and the removals. A crash inside a batch is
 // settled exactly as above, since the pointer moves only once all of the
 // batch is published. Should a power cut still leave a temporary unpublished
@@ -187,6 +187,7 @@ class Publication {
   }
   void movePointer(int32_t to, bool durable);
   void publish(const std::string& temporary);
+  void syncTemporaries();
 
   std::string directory_;
   int16_t conference_;
@@ -194,6 +195,7 @@ class Publication {
   int64_t fileNumber_;
   std::vector<std::string>& storedNames_;
   std::vector<std::string> batch_;  // temporaries written, not yet published
+  std::vector<Stream*> openTemporaries_;  // batch_'s files, open until synced
   int32_t pendingPointer_ = 0;
   size_t batchLimit_ = batchSize;
 };
@@ -267,10 +269,15 @@ void Publication::add(int32_t msgNumber, size_t bytes) {
     file = openShared(path, "w+bx", ShareMode::DenyWrite, &status);
   if (!file) fatalError("Unable to open file: %s!", path.c_str());
   // One write: the file is never seen with a header and no text, even here.
-  bool written = lockedWrite(msgBuffer, bytes, 1, file) == 1 && file->syncData();
-  closeStream(file);
-  if (!written) fatalError("Disk write error: %s!", path.c_str());
+  if (lockedWrite(msgBuffer, bytes, 1, file) != 1) {
+    closeStream(file);
+    fatalError("Disk write error: %s!", path.c_str());
+  }
+  // Kept open and synced with the rest of the batch (finishBatch): the
+  // file system's journal then commits the whole batch at the first sync,
+  // and the others find their data already on disk.
   batch_.push_back(temporary);
+  openTemporaries_.push_back(file);
   pendingPointer_ = msgNumber;
 
   // The file keeps its kludges; the ring gets the hash of the text without them.
@@ -285,8 +292,20 @@ void Publication::passBy(int32_t msgNumber) {
   if (batch_.empty()) movePointer(msgNumber, false);
 }
 
+void Publication::syncTemporaries() {
+  for (Stream* file : openTemporaries_) file->startWriteback();
+  for (size_t i = 0; i < openTemporaries_.size(); ++i) {
+    bool synced = openTemporaries_[i]->syncData();
+    closeStream(openTemporaries_[i]);
+    openTemporaries_[i] = nullptr;
+    if (!synced) fatalError("Disk write error: %s!", pathOf(batch_[i]).c_str());
+  }
+  openTemporaries_.clear();
+}
+
 void Publication::finishBatch() {
   if (batch_.empty()) return;
+  syncTemporaries();
   syncMsgidStore();
   syncDupeRing();
   for (const std::string& temporary : batch_) publish(temporary);

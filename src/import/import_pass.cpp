@@ -86,7 +86,10 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const Run
                          const std::string& foundName) {
   ConferenceCounts& counts = *posting.counts;
   ReadResult read = readStoredMessage(storedMessagePath(link.directory, foundName));
-  if (read == ReadResult::StillBeingWritten) ++counts.stillBeingWritten;
+  if (read == ReadResult::StillBeingWritten) {
+    ++counts.stillBeingWritten;
+    posting.progress->leftAlone(foundName, "still being written; taken by the next run");
+  }
   if (read != ReadResult::Read) return;
   ++counts.read;
   uint32_t crc = prepareImportedText(msgBuffer->text, bodyBuffer->text);
@@ -134,6 +137,7 @@ void importConference(const AreaLink& link, const RunConfig& config, RunProgress
     // where it lies, for the sysop to see in the log.
     if (!isStoredMessageName(name)) {
       ++counts.strayNames;
+      progress.leftAlone(name, "not a numbered stored message");
       continue;
     }
     ++counts.found;

@@ -1,5 +1,6 @@
 #include "platform/linux_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +129,11 @@ bool LinuxFile::truncate(int64_t length) {
 }
 
 bool LinuxFile::syncData() { return fd_ >= 0 && fdatasync(fd_) == 0; }
+
+// Only a hint: a failure here shows in the syncData that follows.
+void LinuxFile::startWriteback() {
+  if (fd_ >= 0) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
 
 FileFacts LinuxFile::facts() {
   FileFacts facts;

@@ -23,6 +23,7 @@ class LinuxFile : public File {
   void unlock(int64_t offset, int64_t length) override;
   bool truncate(int64_t length) override;
   bool syncData() override;
+  void startWriteback() override;
   FileFacts facts() override;
 
   // Closes the descriptor; the object stays and every later call fails.

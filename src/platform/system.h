@@ -51,6 +51,10 @@ class File {
   // fdatasync: the bytes written so far are on the disk, not only in the
   // page cache. A killed process needs none of this; a power cut does.
   virtual bool syncData() = 0;
+  // Starts writing the file's bytes to the disk without waiting. Before a
+  // row of syncData calls over several files it lets the file system place
+  // them all at once, so the first sync commits every one of them.
+  virtual void startWriteback() = 0;
   virtual FileFacts facts() = 0;
 };
 

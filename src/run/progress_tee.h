@@ -40,6 +40,10 @@ class ProgressTee : public RunProgress {
     first_.ignoredLine(lineNumber, text, reason);
     second_.ignoredLine(lineNumber, text, reason);
   }
+  void leftAlone(const std::string& fileName, const std::string& why) override {
+    first_.leftAlone(fileName, why);
+    second_.leftAlone(fileName, why);
+  }
   void warning(const std::string& text) override {
     first_.warning(text);
     second_.warning(text);

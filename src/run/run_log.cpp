@@ -104,6 +104,10 @@ void RunLog::conferenceFinished(const ConferenceCounts& c) {
   }
 }
 
+void RunLog::leftAlone(const std::string& fileName, const std::string& why) {
+  write("conference " + std::to_string(conference_) + ": left " + fileName + " in " + echoDirectory_ + " (" + why + ")");
+}
+
 void RunLog::warning(const std::string& text) { write("warning: " + text); }
 
 void RunLog::fatal(const std::string& phase, const std::string& message) {

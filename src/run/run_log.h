@@ -35,6 +35,7 @@ class RunLog : public RunProgress {
   void conferenceFinished(const ConferenceCounts& counts) override;
   void runStarted() override;
   void ignoredLine(int lineNumber, const std::string& text, const std::string& reason) override;
+  void leftAlone(const std::string& fileName, const std::string& why) override;
   void warning(const std::string& text) override;
   void fatal(const std::string& phase, const std::string& message) override;
   void runEnded(int exitCode) override;

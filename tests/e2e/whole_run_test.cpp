@@ -279,6 +279,7 @@ TEST_F(WholeRun, TheLogTellsWhatEachRunDid) {
     oneRun[r] = {"start",
                  "HARLOW.CFG line 7 ignored (unknown key): CNF=3,ECHO",
                  "conference 1 \"Fido Echo\", echo directory ECHO",
+                 "conference 1: left NEWS.MSG in ECHO (not a numbered stored message)",
                  "conference 1: " + first + ", 0 by the address rules; left for the next run 0 still being written, 1 stray name",
                  "conference 2 \"Gate\", echo directory GATE",
                  std::string("conference 2: exported 0; read 1, posted 0 (0 parts); passed over ") +
