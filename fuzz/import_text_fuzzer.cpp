@@ -93,6 +93,11 @@ void checkRecordTexts(const MessageHeaderRecord& record) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const RunConfig fullConfig = makeConfig();
   static const RunConfig plainConfig = makePlainConfig();
+  static const RunConfig charsetConfig = [] {
+    RunConfig config = makeConfig();
+    config.charset = true;
+    return config;
+  }();
   // The run's own buffers, so a step past them is seen.
   static std::unique_ptr<MsgBuffer> message(new MsgBuffer());
   static std::unique_ptr<BodyBuffer> body(new BodyBuffer());
@@ -138,6 +143,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A part is posted early only when it is full.
     for (size_t i = 0; i + 1 < partLines.size(); ++i) FUZZ_CHECK(partLines[i] == linesPerPart);
     FUZZ_CHECK(posted == expected);
+  }
+
+  // CHARSET=YES: a text that declares its character set is converted to
+  // CP437 in place before it is wrapped; it never grows, and its parts are
+  // wrapped like any other (0x8D is then a letter and stays).
+  AreaLink link{1, true, false, "C:\\FIDO\\NET"};
+  std::strcpy(body->text, untouched.c_str());
+  MessageHeaderRecord record;
+  size_t before = std::strlen(message->text);
+  auto checkConvertedPart = [&] {
+    size_t length = std::strlen(body->text), lineStart = 0;
+    for (size_t i = 0; i < length; ++i) {
+      FUZZ_CHECK(body->text[i] != '\n');
+      if (body->text[i] != '\r') continue;
+      FUZZ_CHECK(i > lineStart && i - lineStart <= static_cast<size_t>(velmorLineWidth));
+      lineStart = i + 1;
+    }
+    FUZZ_CHECK(lineStart == length);
+  };
+  if (convertImportedMessage(message->header, message->text, body->text, sizeof body->text, link, false, true,
+                             charsetConfig, record, checkConvertedPart) == HeaderVerdict::Taken) {
+    FUZZ_CHECK(std::strlen(message->text) <= before);
+    checkRecordTexts(record);
   }
   return 0;
 }

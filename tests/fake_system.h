@@ -34,6 +34,9 @@ class FakeSystem : public platform::System {
   int lockCalls = 0;
   int unlockCalls = 0;
   std::vector<std::string> opened;  // "path mode"
+  // What reaches the files, in order: "write path@offset", "sync path"
+  // (data sync), "publish target".
+  std::vector<std::string> events;
 
   // Puts a file with these bytes under path, replacing any.
   void addFile(const std::string& path, const std::string& bytes);

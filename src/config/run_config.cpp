@@ -14,7 +14,7 @@ namespace {
 // longer line comes back as a line of its own.
 constexpr int lineBufferSize = 128;
 
-enum class Key { Velmor, Address, FakeAddress, Aka, Tagline, Conf, HConf, IConf, LogFile };
+enum class Key { Velmor, Address, FakeAddress, Aka, Tagline, Conf, HConf, IConf, LogFile, Msgid, Tzutc, Charset };
 
 struct KeyName {
   const char* name;
@@ -26,7 +26,16 @@ constexpr KeyName keyNames[] = {
     {"VELMOR", Key::Velmor}, {"ADDRESS", Key::Address}, {"FAKEADDRESS", Key::FakeAddress},
     {"AKA", Key::Aka},       {"TAGLINE", Key::Tagline}, {"CONF", Key::Conf},
     {"HCONF", Key::HConf},   {"ICONF", Key::IConf},  {"LOGFILE", Key::LogFile},
+    {"MSGID", Key::Msgid},   {"TZUTC", Key::Tzutc},  {"CHARSET", Key::Charset},
 };
+
+// The switches as last written; only the kept value is judged, like every
+// other single-valued key.
+struct SwitchTexts {
+  std::string msgid, tzutc, charset;
+  bool msgidSeen = false, tzutcSeen = false, charsetSeen = false;
+};
+SwitchTexts switchTexts;
 
 // The line being read, for the notes on ignored lines.
 int lineNumber = 0;
@@ -108,6 +117,18 @@ void takeLine(const char* line, const char* upper) {
       case Key::HConf:
       case Key::IConf: addLink(line, upper + offset, candidate.key); break;
       case Key::LogFile: runConfig.logFile = value; break;
+      case Key::Msgid:
+        switchTexts.msgid = value;
+        switchTexts.msgidSeen = true;
+        break;
+      case Key::Tzutc:
+        switchTexts.tzutc = value;
+        switchTexts.tzutcSeen = true;
+        break;
+      case Key::Charset:
+        switchTexts.charset = value;
+        switchTexts.charsetSeen = true;
+        break;
     }
     return;
   }
@@ -130,6 +151,19 @@ void trimField(std::string& text) {
 void checkLength(const std::string& value, const char* key) {
   if (value.size() > maxValueLength)
     fatalError("Value too long in HARLOW.CFG (at most %zu characters): %s", maxValueLength, key);
+}
+
+// YES or NO in any letter case, blanks around it allowed; anything else,
+// an empty value included, is refused rather than guessed at.
+bool switchValue(bool seen, std::string text, const char* key) {
+  if (!seen) return false;
+  trimField(text);
+  std::string upper = text;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (upper == "YES") return true;
+  if (upper == "NO") return false;
+  fatalError("Invalid value in HARLOW.CFG (YES or NO): %s=%s", key, text.c_str());
 }
 
 void readLines(Stream* stream) {
@@ -156,6 +190,7 @@ void loadConfiguration() {
   // Starts from the empty configuration, so a second load (the tests load
   // many) sees nothing of the first.
   runConfig = RunConfig{};
+  switchTexts = SwitchTexts{};
   {
     // Closed at the end of the block, also when a test's fatal hook throws.
     StreamHandle stream = openShared("HARLOW.CFG", "r+t", ShareMode::DenyNone);
@@ -177,6 +212,9 @@ void loadConfiguration() {
   if (runConfig.mainDirectory.empty()) fatalError("Velmor main directory not specified!");
   if (runConfig.addressText.empty()) fatalError("Address not specified!");
   if (runConfig.tagline.empty()) fatalError("Tagline not specified!");
+  runConfig.msgid = switchValue(switchTexts.msgidSeen, switchTexts.msgid, "MSGID");
+  runConfig.tzutc = switchValue(switchTexts.tzutcSeen, switchTexts.tzutc, "TZUTC");
+  runConfig.charset = switchValue(switchTexts.charsetSeen, switchTexts.charset, "CHARSET");
 
   runConfig.address = parseFidoAddress(runConfig.addressText, AddressKind::Address);
   if (!runConfig.fakeAddressText.empty())

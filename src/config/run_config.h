@@ -46,6 +46,11 @@ struct RunConfig {
   FidoAddress akas[maxAkas];
   // akas[i] is the address of akaTexts[i]; the table holds at most maxAkas.
   std::vector<AreaLink> links;
+  // The opt-in kludges of today's networks ("MSGID=YES", "TZUTC=YES",
+  // "CHARSET=YES"); all off, every byte written stays as without them.
+  bool msgid = false;
+  bool tzutc = false;
+  bool charset = false;
   // LOGFILE=: the log the run appends to, relative to the Harlow directory;
   // empty: no log.
   std::string logFile;

@@ -203,6 +203,42 @@ TEST(LoadConfiguration, FileNameLetterCaseIgnored) {
 
 namespace {
 
+// "msgid/tzutc/charset" as 0 and 1, or "fatal: <message>".
+std::string switchesFrom(const std::string& lines) {
+  std::string loaded = loadFrom(kBase + lines);
+  if (loaded.rfind("fatal: ", 0) == 0) return loaded;
+  return std::to_string(runConfig.msgid) + "/" + std::to_string(runConfig.tzutc) + "/" +
+         std::to_string(runConfig.charset);
+}
+
+TEST(LoadConfiguration, KludgeSwitches) {
+  struct SwitchCase {
+    const char* name;
+    std::string lines;
+    std::string expected;
+  };
+  const SwitchCase cases[] = {
+      {"none set: all off", "", "0/0/0"},
+      {"all three on", "MSGID=YES\nTZUTC=YES\nCHARSET=YES\n", "1/1/1"},
+      {"any letter case, both key forms", "msgid =yes\nTzUtc=Yes\ncharset =yEs\n", "1/1/1"},
+      {"blanks around the value", "MSGID= YES \nTZUTC =  NO\n", "1/0/0"},
+      {"explicit NO", "MSGID=NO\nTZUTC=no\nCHARSET=No\n", "0/0/0"},
+      {"the last line counts", "MSGID=YES\nMSGID=NO\nCHARSET=NO\nCHARSET=YES\n", "0/0/1"},
+      {"a bad value replaced later is never judged", "TZUTC=maybe\nTZUTC=YES\n", "0/1/0"},
+      {"two blanks before = is no key", "MSGID  =YES\n", "0/0/0"},
+      {"other value", "MSGID=ON\n", "fatal: Invalid value in HARLOW.CFG (YES or NO): MSGID=ON"},
+      {"shown as written", "tzutc=Maybe\n", "fatal: Invalid value in HARLOW.CFG (YES or NO): TZUTC=Maybe"},
+      {"empty value", "CHARSET=\n", "fatal: Invalid value in HARLOW.CFG (YES or NO): CHARSET="},
+      {"a note after the value", "MSGID=YES ; on\n", "fatal: Invalid value in HARLOW.CFG (YES or NO): MSGID=YES ; on"},
+      {"YES as a prefix", "CHARSET=YESS\n", "fatal: Invalid value in HARLOW.CFG (YES or NO): CHARSET=YESS"},
+  };
+  for (const SwitchCase& c : cases) EXPECT_EQ(switchesFrom(c.lines), c.expected) << c.name;
+}
+
+TEST(LoadConfiguration, SwitchErrorComesAfterTheRequiredValues) {
+  EXPECT_EQ(loadFrom("MSGID=bad\nVELMOR=c:\\bbs\nADDRESS=1:2/3\n"), "fatal: Tagline not specified!");
+}
+
 // LOGFILE= is a text value like the others; lines that look like key lines
 // but are not taken are kept with their line number, so the log can name
 // them. Pieces of a long line keep its number; blank, comment and note lines

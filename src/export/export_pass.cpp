@@ -45,7 +45,9 @@
 // fdatasync'ed before it is published (else N.msg could come back empty),
 // the ring before any publication (else our own export could be imported
 // back), the directory after the publications and the pointer after that
-// (else the pointer could be on disk while a link is not). These syncs are
+// (else the pointer could be on disk while a link is not). With MSGID=YES,
+// MSGID.DAT is synced with the ring, so a message that has to go out again
+// finds the serial of its first copy (msgid_store.h). These syncs are
 // dear (a few hundred microseconds each), so messages go out in batches of
 // `batchSize`: the temporaries of a batch are written first and synced
 // together (the first sync commits them all), then one ring sync, the publications in ascending order, one directory sync, one
@@ -75,6 +77,8 @@
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/high_pointer_file.h"
 #include "config/run_config.h"
+#include "export/msgid_store.h"
+#include "export/optional_kludges.h"
 #include "export/outgoing_body.h"
 #include "export/temporary_name.h"
 #include "fidomsg/control_lines.h"
@@ -82,7 +86,6 @@
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/echo_directory.h"
 #include "fidomsg/message_buffers.h"
-#include "fidomsg/message_lines.h"
 #include "fidomsg/stored_message.h"
 #include "platform/stop_signals.h"
 #include "platform/system.h"
@@ -133,14 +136,6 @@ void setHeader(StoredMsgHeader& stored, const MessageHeaderRecord& header, const
   setAddresses(stored, header, link, config, netmail);
 }
 
-void writeKludges(OutgoingBody& body, const StoredMsgHeader& stored) {
-  body.appendKludge(intlKludge(stored.destZone(), stored.destNet(), stored.destNode(), stored.origZone(),
-                               stored.origNet(), stored.origNode()));
-  if (stored.destPoint() != 0) body.appendKludge(toptKludge(stored.destPoint()));
-  if (stored.origPoint() != 0) body.appendKludge(fmptKludge(stored.origPoint()));
-  body.appendKludge(pidKludge());
-}
-
 // Builds the stored message for the header record in hand into msgBuffer:
 // the header, then the body with its NUL. Returns the bytes of both.
 size_t buildStoredMessage(const AreaLink& link, const RunConfig& config, bool netmail) {
@@ -150,7 +145,8 @@ size_t buildStoredMessage(const AreaLink& link, const RunConfig& config, bool ne
 
   StreamHandle textFile = openMessageTextFile(link.conference);
   OutgoingBody body(msgBuffer->text, sizeof msgBuffer->text, config.tagline, config.addressText);
-  writeKludges(body, stored);
+  body.appendHeaderKludges(stored);
+  appendOptionalKludges(body, link, config, header);
   size_t length = readMessageText(textFile.get(), header, bodyBuffer->text, sizeof bodyBuffer->text);
   body.appendVelmorText(bodyBuffer->text, length, link.highAscii);
   body.finish();
@@ -158,6 +154,8 @@ size_t buildStoredMessage(const AreaLink& link, const RunConfig& config, bool ne
 }
 
 constexpr size_t batchSize = 32;
+// A batch that has to go out again finds every message's first MSGID.
+static_assert(static_cast<size_t>(msgidRecordsPerConference) >= batchSize);
 
 // One conference's export as the protocol above has it.
 class Publication {
@@ -307,6 +305,7 @@ void Publication::syncTemporaries() {
 void Publication::finishBatch() {
   if (batch_.empty()) return;
   syncTemporaries();
+  syncMsgidStore();
   syncDupeRing();
   for (const std::string& temporary : batch_) publish(temporary);
   platform::os().syncDirectory(directory_);
@@ -379,4 +378,5 @@ void exportConference(const AreaLink& link, const RunConfig& config, RunProgress
   publication.finishBatch();
   closeHighPointerFile();
   closeHeaderFile();
+  closeMsgidStore();
 }

@@ -88,4 +88,41 @@ TEST(ExportPass, SendsOnlyNewNetworkMessagesAndMovesThePointerPastEveryOneLooked
   }
 }
 
+// With MSGID=YES, against power cuts: MSGID.DAT's next serial reaches the
+// disk before a record of its block is written (else a lost header and a
+// kept record would hand a serial out twice), and every record of a batch
+// before the batch's first publication (else a copy the network has would
+// come back with another MSGID). 40 messages: two batches, three blocks.
+TEST(ExportPass, MsgidSerialsReachTheDiskBeforeTheirRecordsAndBeforeAnyPublication) {
+  PassRig rig;
+  int echo = rig.tree.addConference("Fido Echo", networkConference);
+  for (int i = 0; i < 40; ++i) rig.tree.appendMessage(echo, {.status = networkMessage});
+  rig.startRun({0});
+  runConfig.msgid = true;
+  rig.link.conference = static_cast<int16_t>(echo);
+  std::vector<std::string> names;
+
+  exportConference(rig.link, runConfig, rig.progress, rig.counts, names);
+
+  ASSERT_EQ(names.size(), 40u);
+  bool headerUnsynced = false, recordsUnsynced = false;
+  int headerWrites = 0, publications = 0;
+  for (const std::string& event : rig.system.fake.events) {
+    if (event == "write MSGID.DAT@0") {
+      headerUnsynced = true;
+      ++headerWrites;
+    } else if (event.rfind("write MSGID.DAT@", 0) == 0) {
+      EXPECT_FALSE(headerUnsynced) << "a record written before its block is on the disk";
+      recordsUnsynced = true;
+    } else if (event == "sync MSGID.DAT") {
+      headerUnsynced = recordsUnsynced = false;
+    } else if (event.rfind("publish ", 0) == 0) {
+      EXPECT_FALSE(headerUnsynced || recordsUnsynced) << event;
+      ++publications;
+    }
+  }
+  EXPECT_EQ(publications, 40);
+  EXPECT_EQ(headerWrites, 4) << "the created header and three blocks";
+}
+
 }  // namespace

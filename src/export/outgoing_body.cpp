@@ -19,6 +19,14 @@ bool OutgoingBody::append(const char* bytes, size_t count, size_t keepFree) {
 
 void OutgoingBody::appendKludge(const std::string& line) { append(line.data(), line.size(), tail_.size()); }
 
+void OutgoingBody::appendHeaderKludges(const StoredMsgHeader& header) {
+  appendKludge(intlKludge(header.destZone(), header.destNet(), header.destNode(), header.origZone(), header.origNet(),
+                          header.origNode()));
+  if (header.destPoint() != 0) appendKludge(toptKludge(header.destPoint()));
+  if (header.origPoint() != 0) appendKludge(fmptKludge(header.origPoint()));
+  appendKludge(pidKludge());
+}
+
 void OutgoingBody::appendLine(const char* line, size_t count, bool highAscii) {
   char buffer[256];
   if (count > maxExportLineLength) count = maxExportLineLength;

@@ -10,11 +10,15 @@
 #include <string>
 
 #include "fidomsg/body_builder.h"
+#include "fidomsg/stored_message.h"
 
 class OutgoingBody {
  public:
   OutgoingBody(char* area, size_t capacity, const std::string& tagline, const std::string& addressText);
 
+  // The kludges for the header's addresses: INTL always (zones of 0
+  // included), TOPT and FMPT only for points other than 0, then PID.
+  void appendHeaderKludges(const StoredMsgHeader& header);
   void appendKludge(const std::string& line);
   // Every CR-terminated line of a Velmor text (up to its NUL or `length`
   // bytes), and a last line without CR as well, so it is not lost.

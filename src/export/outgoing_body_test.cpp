@@ -53,4 +53,47 @@ TEST(OutgoingBody, NeverWritesPastItsAreaAndCutsAtWholeLines) {
   EXPECT_LT(cut.size(), capacity);
 }
 
+StoredMsgHeader addressed(int16_t destZone, int16_t destNet, int16_t destNode, int16_t destPoint, int16_t origZone,
+                          int16_t origNet, int16_t origNode, int16_t origPoint) {
+  StoredMsgHeader header;
+  header.setDestZone(destZone);
+  header.setDestNet(destNet);
+  header.setDestNode(destNode);
+  header.setDestPoint(destPoint);
+  header.setOrigZone(origZone);
+  header.setOrigNet(origNet);
+  header.setOrigNode(origNode);
+  header.setOrigPoint(origPoint);
+  return header;
+}
+
+TEST(OutgoingBody, KludgesForTheHeadersAddresses) {
+  struct Case {
+    StoredMsgHeader header;
+    const char* expected;
+  } cases[] = {
+      // An ordinary conference: zones 0 and no points, INTL all the same.
+      {addressed(0, 250, 1, 0, 0, 250, 1, 0), "\x01INTL 0:250/1 0:250/1\r\x01PID: Harlow v11.0\r"},
+      {addressed(2, 250, 10, 3, 1, 100, 7, 0), "\x01INTL 2:250/10 1:100/7\r\x01TOPT 3\r\x01PID: Harlow v11.0\r"},
+      {addressed(2, 250, 10, 0, 1, 100, 7, 12),
+       "\x01INTL 2:250/10 1:100/7\r\x01" "FMPT 12\r\x01PID: Harlow v11.0\r"},
+      {addressed(-1, 32767, -32768, 5, 3, 0, 0, -4),
+       "\x01INTL -1:32767/-32768 3:0/0\r\x01TOPT 5\r\x01" "FMPT -4\r\x01PID: Harlow v11.0\r"},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> area(1000);
+    OutgoingBody out(area.data(), area.size(), "Tag", "1:2/3");
+    out.appendHeaderKludges(c.header);
+    EXPECT_EQ(std::string(area.data(), out.length()), c.expected);
+  }
+}
+
+TEST(OutgoingBody, TearAndOriginLinesAsConfigured) {
+  std::vector<char> area(1000);
+  OutgoingBody out(area.data(), area.size(), "Velmor 100% BBS", "2:250/1");
+  out.appendVelmorText("Hi\r", 3, true);
+  out.finish();
+  EXPECT_EQ(std::string(area.data()), "Hi\r\n\r\n--- Harlow v11.0\r\n * Origin: Velmor 100% BBS (2:250/1)\r\n");
+}
+
 }  // namespace

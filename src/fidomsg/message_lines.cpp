@@ -33,22 +33,24 @@ std::string fmptKludge(int16_t origPoint) { return formatted("%cFMPT %d\r", klud
 
 std::string pidKludge() { return formatted("%cPID: Harlow v11.0\r", kludgeStart); }
 
+std::string msgidKludge(int16_t zone, int16_t net, int16_t node, int16_t point, uint32_t serial) {
+  std::string address = formatted("%d:%d/%d", zone, net, node);
+  if (point != 0) address += formatted(".%d", point);
+  return formatted("%cMSGID: %s %08x\r", kludgeStart, address.c_str(), serial);
+}
+
+std::string tzutcKludge(int offsetMinutes) {
+  int magnitude = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+  return formatted("%cTZUTC: %s%02d%02d\r", kludgeStart, offsetMinutes < 0 ? "-" : "", magnitude / 60, magnitude % 60);
+}
+
+std::string chrsKludge(bool highAscii) {
+  return formatted("%cCHRS: %s\r", kludgeStart, highAscii ? "CP437 2" : "ASCII 1");
+}
+
 std::string tearLine() { return "\r\n--- Harlow v11.0\r\n"; }
 
 std::string originLine(std::string_view tagline, std::string_view addressText) {
   return formatted(" * Origin: %s (%s)\r\n", std::string(tagline).c_str(), std::string(addressText).c_str());
 }
 
-bool appendKludgeLines(BodyBuilder& body, const StoredMsgHeader& header, size_t keepFree) {
-  bool fitted = body.append(intlKludge(header.destZone(), header.destNet(), header.destNode(), header.origZone(),
-                                       header.origNet(), header.origNode()),
-                            keepFree);
-  if (header.destPoint() != 0) fitted = body.append(toptKludge(header.destPoint()), keepFree) && fitted;
-  if (header.origPoint() != 0) fitted = body.append(fmptKludge(header.origPoint()), keepFree) && fitted;
-  return body.append(pidKludge(), keepFree) && fitted;
-}
-
-bool appendTearAndOrigin(BodyBuilder& body, std::string_view tagline, std::string_view addressText) {
-  // One append, so the text never ends in a tear line without its origin.
-  return body.append(tearLine() + originLine(tagline, addressText));
-}

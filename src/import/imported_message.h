@@ -28,7 +28,10 @@ uint32_t prepareImportedText(char* text, char* untouched);
 // The header converted into record (cleared by the caller) and the stripped
 // text cut into parts in body, which first holds the untouched text; postPart
 // is called for every part. Nothing is posted unless the verdict of
-// convertStoredHeader is Taken.
-HeaderVerdict convertImportedMessage(const StoredMsgHeader& header, const char* text, char* body, size_t bodyCapacity,
+// convertStoredHeader is Taken. With CHARSET=YES a text that declares a
+// character set converted here is brought to CP437 in place first, with the
+// record's names and subject: after the CRC, so a message is known by the
+// text as it came, converted or not.
+HeaderVerdict convertImportedMessage(const StoredMsgHeader& header, char* text, char* body, size_t bodyCapacity,
                                      const AreaLink& link, bool netmail, bool network, const RunConfig& config,
                                      MessageHeaderRecord& record, const std::function<void()>& postPart);

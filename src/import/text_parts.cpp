@@ -8,8 +8,8 @@ constexpr char softCarriageReturn = static_cast<char>(0x8D);
 
 class PartAssembler {
  public:
-  PartAssembler(char* body, size_t capacity, const std::function<void()>& postPart)
-      : body_(body), capacity_(capacity), postPart_(postPart) {
+  PartAssembler(char* body, size_t capacity, const std::function<void()>& postPart, bool softReturns)
+      : body_(body), capacity_(capacity), postPart_(postPart), softReturns_(softReturns) {
     clearBody();
   }
 
@@ -17,7 +17,7 @@ class PartAssembler {
     for (const char* p = text;; ++p) {
       char c = *p;
       if (c == '\0') break;
-      if (c == '\n' || c == softCarriageReturn) continue;
+      if (c == '\n' || (c == softCarriageReturn && softReturns_)) continue;
       if (c == '\r') {
         if (lineLength_ == 0) line_[lineLength_++] = ' ';  // an empty line keeps one blank
         emitLine();
@@ -88,6 +88,7 @@ class PartAssembler {
   char* body_;
   size_t capacity_;
   const std::function<void()>& postPart_;
+  bool softReturns_;
   size_t bodyLength_ = 0;
   int partLines_ = 0;
   char line_[velmorLineWidth + 1] = {};
@@ -97,7 +98,7 @@ class PartAssembler {
 }  // namespace
 
 void convertTextToParts(const char* strippedText, char* body, size_t bodyCapacity,
-                        const std::function<void()>& postPart) {
-  PartAssembler assembler(body, bodyCapacity, postPart);
+                        const std::function<void()>& postPart, bool softReturns) {
+  PartAssembler assembler(body, bodyCapacity, postPart, softReturns);
   assembler.feed(strippedText);
 }

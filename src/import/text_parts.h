@@ -11,5 +11,8 @@
 constexpr int velmorLineWidth = 79;
 constexpr int linesPerPart = 199;
 
+// softReturns: byte 0x8D is the soft return and dropped, as in every text
+// taken as it came; false for a text already converted to CP437, where 0x8D
+// is a letter (the converter has dropped the soft returns itself).
 void convertTextToParts(const char* strippedText, char* body, size_t bodyCapacity,
-                        const std::function<void()>& postPart);
+                        const std::function<void()>& postPart, bool softReturns = true);

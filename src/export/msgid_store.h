@@ -1,0 +1,57 @@
+// The MSGID serials, kept in MSGID.DAT in the Harlow directory so that they
+// stay unique for this address over years of runs, kills and power cuts,
+// and so that a message exported again after a crash carries the MSGID of
+// its first copy (the network's dupe checks then catch the second).
+//
+// MSGID.DAT, little-endian, 16-byte records:
+//   bytes 0-15:  bytes 0-3 the next serial not yet reserved; 4-15 zero
+//   conference n (from 1) owns the 32 records from byte 512 n, one for each
+//   of its last 32 exported messages, in no order: bytes 0-1 the conference
+//   number (0: unused), 2-3 zero, 4-7 the Velmor message number, 8-11 its
+//   serial, 12-15 a fingerprint of the message (its header fields)
+//
+// Serials are handed out in blocks: the next serial on disk is moved a block
+// ahead, and synced to the disk, before any serial of the block is used, so
+// neither a crash nor a power cut ever hands a serial out twice; a crash only
+// leaves the rest of a block unused. A new block starts at the clock
+// (seconds since 1970) when that is further on, so the serials follow the
+// time and a file that is lost and created afresh starts above every serial
+// sent before (unless more than one message a second went out on average
+// since the block was reserved).
+//
+// A message that goes out again after a crash is one of the last the
+// conference exported: the export publishes in batches of at most 32, and a
+// batch that did not get out whole goes out again (an unpublished temporary
+// removed by the next run's settlement, a batch whose links a power cut
+// lost, a rename that cannot be recognised as published). It finds its
+// number and fingerprint among the records and gets the same serial. A new
+// message takes the record with the oldest serial, so the 32 records are the
+// last 32 messages whatever their numbers. The record is written before the
+// message's file, and synced before that file is published
+// (syncMsgidStore), so any copy the network can have seen finds it.
+#pragma once
+
+#include <cstdint>
+
+// Serials reserved on disk at a time.
+constexpr uint32_t msgidBlockSize = 16;
+// Messages remembered per conference.
+constexpr int32_t msgidRecordsPerConference = 32;
+
+// The serial for the message about to be written, its record written to
+// MSGID.DAT before it returns (syncMsgidStore takes it to the disk itself).
+// The file is opened on first use; a file that cannot be opened, read or
+// written ends the run.
+uint32_t reserveMsgidSerial(int16_t conference, int32_t msgNumber, uint32_t fingerprint);
+
+// Before the messages written since the last call are published: their
+// records, and the block they came from, on the disk itself.
+void syncMsgidStore();
+
+// Closes the file at the end of each export pass; the next reservation opens
+// it again and starts a new block (the rest of the old one is never used).
+void closeMsgidStore();
+
+// Seconds since 1970 for the seeding; tests put in a clock of their own
+// (nullptr puts the host's back).
+void setMsgidClock(int64_t (*clock)());
