@@ -80,7 +80,7 @@ TEST(OptionalKludges, LinesAfterPidAndOnlyWhenSwitchedOn) {
     config.msgid = msgid;
     config.tzutc = tzutc;
     config.charset = charset;
-    AreaLink link{3, highAscii, 0, "ECHO"};
+    AreaLink link{3, highAscii != 0, false, "ECHO"};
     std::vector<char> area(1000);
     OutgoingBody body(area.data(), area.size(), "T", address);
     body.appendKludge("\x01PID: x\r");

@@ -187,8 +187,11 @@ TEST(StillBeingWritten, AFreshFileWithoutItsNulWaitsForTheNextRunAnOldOneIsRead)
   base = readBase(dir.path() / "BBS", busyConference);
   ASSERT_EQ(base.count("Far Away", foreignSubject(1)), 1);
   EXPECT_EQ(base.count("Far Away", foreignSubject(2)), 1);
-  for (const PostedMessage& message : base.messages)
-    if (message.subject == foreignSubject(1)) EXPECT_EQ(message.text, "Foreign text number 1\rfrom afar\r");
+  for (const PostedMessage& message : base.messages) {
+    if (message.subject == foreignSubject(1)) {
+      EXPECT_EQ(message.text, "Foreign text number 1\rfrom afar\r");
+    }
+  }
 }
 
 TEST(StopSignals, SigtermEndsTheRunBetweenMessagesAndTheNextRunGoesOn) {
