@@ -64,14 +64,14 @@ Stream* openRecordFile(RecordFile& file, const std::string& path) {
   StreamHandle stream = openOrCreateShared(file.storedPath, ShareMode::DenyNone);
   if (!stream) fatalError("Unable to open: %s", file.storedPath.c_str());
   file.stream = std::move(stream);
-  file.openFlag = 1;
+  file.openFlag = true;
   return file.stream.get();
 }
 
 void closeRecordFile(RecordFile& file) {
   if (!file.openFlag) return;
   file.stream.reset();
-  file.openFlag = 0;
+  file.openFlag = false;
 }
 
 int32_t recordCount(const RecordFile& file) {

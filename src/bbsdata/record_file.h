@@ -15,7 +15,7 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  int16_t openFlag = 0;
+  bool openFlag = false;
   StreamHandle stream;     // empty while closed
   std::string storedPath;  // upper-cased full path, at most maxPathLength characters
 

@@ -30,12 +30,12 @@ TEST_F(RecordFileTest, PathIsUpperCasedAndAMissingFileIsCreatedEmpty) {
   runConfig.mainDirectory = "d:\\bbs";
   openConferenceFile();
   EXPECT_EQ(conferenceFile.storedPath, "D:\\BBS\\MWORK\\MCONF.DAT");
-  EXPECT_EQ(conferenceFile.openFlag, 1);
+  EXPECT_TRUE(conferenceFile.openFlag);
   EXPECT_EQ(recordCount(conferenceFile), 0);
   EXPECT_EQ(system.fake.opened,
             (std::vector<std::string>{"D:\\BBS\\MWORK\\MCONF.DAT r+b", "D:\\BBS\\MWORK\\MCONF.DAT w+b"}));
   closeRecordFile(conferenceFile);
-  EXPECT_EQ(conferenceFile.openFlag, 0);
+  EXPECT_FALSE(conferenceFile.openFlag);
   EXPECT_EQ(recordCount(conferenceFile), 0);
   closeRecordFile(conferenceFile);  // closing a closed handle does nothing
 }
@@ -160,14 +160,14 @@ TEST_F(StartVelmorFilesTest, ReadsTheSystemRecordCountsAndOpensTheUserFiles) {
   testing_support::writeWholeFile(tree.path("MWORK\\FAREA.DAT"), std::string(2 * 4096 + 5, '\0'));
   startVelmorFiles();
   EXPECT_EQ(systemFile.record.sysopName(), "Sam Sysop");
-  EXPECT_EQ(systemFile.openFlag, 0);
+  EXPECT_FALSE(systemFile.openFlag);
   EXPECT_EQ(conferenceCount, 3);
   EXPECT_EQ(fileAreaCount, 2);
-  EXPECT_EQ(conferenceFile.openFlag, 0);
-  EXPECT_EQ(fileAreaFile.openFlag, 0);
+  EXPECT_FALSE(conferenceFile.openFlag);
+  EXPECT_FALSE(fileAreaFile.openFlag);
   for (RecordFile* open : std::initializer_list<RecordFile*>{&userFile, &userConferenceFile, &userSpfFile,
                                                               &userIndexFiles[0], &userIndexFiles[1]})
-    EXPECT_EQ(open->openFlag, 1) << open->storedPath;
+    EXPECT_TRUE(open->openFlag) << open->storedPath;
   EXPECT_EQ(userIndexFiles[1].storedPath, storedPath("MWORK\\ALIAS.IDX"));
 }
 

@@ -192,10 +192,10 @@ TEST_F(SystemRecordTest, PostedCountWrapsAndAWriteDropsTheUnusedFlagsAndTail) {
   record.replace(1431, 2, "\xFF\x7F", 2);  // 32,767
   testing_support::writeWholeFile(tree.path("SYSDAT1.DAT"), record);
   readSystemRecord();
-  EXPECT_EQ(systemFile.openFlag, 0);
+  EXPECT_FALSE(systemFile.openFlag);
   systemFile.record.setPostedCount(static_cast<int16_t>(static_cast<uint16_t>(systemFile.record.postedCount()) + 1));
   writeSystemRecord();
-  EXPECT_EQ(systemFile.openFlag, 0);
+  EXPECT_FALSE(systemFile.openFlag);
 
   std::string expected = record;
   expected.replace(1431, 2, "\x00\x80", 2);
