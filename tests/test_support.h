@@ -1,8 +1,11 @@
 // Shared helpers for the tests: a scratch directory that is the current
 // directory for the test's lifetime, a fatal hook that throws instead of
 // ending the process, short retries, the message a fatal error ends a call
-// with, and whole-file reads and writes.
+// with, whole-file reads and writes, and a time zone set for a while.
 #pragma once
+
+#include <stdlib.h>
+#include <time.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -91,5 +94,26 @@ inline void writeWholeFile(const std::filesystem::path& path, const std::string&
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
+
+// Sets TZ for the process while it lives; the C library reads it afresh.
+class ZoneSetting {
+ public:
+  explicit ZoneSetting(const char* zone) {
+    const char* old = getenv("TZ");
+    hadOld_ = old != nullptr;
+    if (hadOld_) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneSetting() {
+    if (hadOld_) setenv("TZ", old_.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  bool hadOld_ = false;
+  std::string old_;
+};
 
 }  // namespace testing_support

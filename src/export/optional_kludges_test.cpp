@@ -12,26 +12,7 @@
 
 namespace {
 
-// Sets TZ for the process while it lives; the C library reads it afresh.
-class ZoneSetting {
- public:
-  explicit ZoneSetting(const char* zone) {
-    const char* old = getenv("TZ");
-    hadOld_ = old != nullptr;
-    if (hadOld_) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneSetting() {
-    if (hadOld_) setenv("TZ", old_.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool hadOld_ = false;
-  std::string old_;
-};
+using testing_support::ZoneSetting;
 
 TEST(Tzutc, OffsetAtTheMessagesOwnDate) {
   struct Case {

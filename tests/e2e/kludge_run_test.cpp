@@ -29,26 +29,7 @@ using namespace velmor_fixture;
 
 namespace {
 
-// TZ for the runs started while it lives (they inherit the environment).
-class ZoneSetting {
- public:
-  explicit ZoneSetting(const char* zone) {
-    const char* old = getenv("TZ");
-    if (old) old_ = old;
-    hadOld_ = old != nullptr;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneSetting() {
-    if (hadOld_) setenv("TZ", old_.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool hadOld_ = false;
-  std::string old_;
-};
+using testing_support::ZoneSetting;
 
 std::string textAfterHeader(const std::string& file) { return file.size() > 190 ? file.substr(190) : ""; }
 
