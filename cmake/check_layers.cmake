@@ -5,16 +5,10 @@
 # by "|").
 cmake_policy(SET CMP0007 NEW)
 string(REPLACE "|" ";" LAYERS "${LAYERS}")
+include(${CMAKE_CURRENT_LIST_DIR}/layer_entry.cmake)
 foreach(entry ${LAYERS})
-  string(REPLACE ":" ";" parts "${entry}")
-  list(GET parts 0 layer)
+  harlow_split_layer_entry("${entry}" layer below)
   list(APPEND layer_names ${layer})
-  set(below "")
-  list(LENGTH parts part_count)
-  if(part_count GREATER 1)
-    list(GET parts 1 below)
-    separate_arguments(below)
-  endif()
   set(allowed_${layer} ${layer} ${below})
 endforeach()
 
