@@ -6,57 +6,58 @@
 #include "base/exit_routines.h"
 
 namespace {
-bool deferred = false;
+
+// One of the two outputs: straight out, or kept while the screen covers the
+// terminal and written out once it is back.
+struct HeldOutput {
+  explicit HeldOutput(FILE* to) : stream(to) {}
+  FILE* stream;
+  bool held = false;
+  std::string kept;
+
+  void write(const std::string& text) {
+    if (held) {
+      kept += text;
+      return;
+    }
+    fputs(text.c_str(), stream);
+    fflush(stream);
+  }
+  void hold(bool on) {
+    held = on;
+    if (on) atProcessExit(ExitStage::PrintHeldMessage, flushDeferredFatalText);
+  }
+  void release() {
+    held = false;
+    if (kept.empty()) return;
+    write(kept);
+    kept.clear();
+  }
+};
+
+// Built before main, so they outlive the exit routine that flushes them.
+HeldOutput fatalText(stdout);
+HeldOutput notices(stderr);
 bool lineEnd = false;
-bool noticesHeld = false;
-std::string keptText;
-std::string keptNotices;
+
 }  // namespace
 
 void writeFatalText(const char* text) {
   std::string shown = text;
   if (lineEnd && !shown.empty()) shown += '\n';
-  if (deferred) {
-    keptText += shown;
-    return;
-  }
-  fputs(shown.c_str(), stdout);
-  fflush(stdout);
+  fatalText.write(shown);
 }
 
-void setFatalTextDeferred(bool on) {
-  deferred = on;
-  if (on) atProcessExit(ExitStage::PrintHeldMessage, flushDeferredFatalText);
-}
+void setFatalTextDeferred(bool on) { fatalText.hold(on); }
 
 void setFatalTextLineEnd(bool on) { lineEnd = on; }
 
-void writeNotice(const char* text) {
-  std::string line = std::string(text) + '\n';
-  if (noticesHeld) {
-    keptNotices += line;
-    return;
-  }
-  fputs(line.c_str(), stderr);
-  fflush(stderr);
-}
+void writeNotice(const char* text) { notices.write(std::string(text) + '\n'); }
 
-void setNoticesHeld(bool held) {
-  noticesHeld = held;
-  if (held) atProcessExit(ExitStage::PrintHeldMessage, flushDeferredFatalText);
-}
+void setNoticesHeld(bool held) { notices.hold(held); }
 
 void flushDeferredFatalText() {
-  deferred = false;
-  noticesHeld = false;
   // The notices first: they tell what happened before the run ended.
-  if (!keptNotices.empty()) {
-    fputs(keptNotices.c_str(), stderr);
-    fflush(stderr);
-    keptNotices.clear();
-  }
-  if (keptText.empty()) return;
-  fputs(keptText.c_str(), stdout);
-  fflush(stdout);
-  keptText.clear();
+  notices.release();
+  fatalText.release();
 }

@@ -2,15 +2,12 @@
 
 #include <string>
 
-#include "base/ascii.h"
 #include "base/fatal_error.h"
 #include "bbsdata/conference_file.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/high_pointer_file.h"
 #include "config/run_config.h"
-#include "config/text_routines.h"
-#include "fidomsg/date_time.h"
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/echo_directory.h"
 #include "fidomsg/message_buffers.h"
