@@ -62,8 +62,8 @@ class FakeSystem : public platform::System {
   std::map<std::string, platform::DirectoryCheck> directories;
   platform::DirectoryCheck checkDirectory(const std::string& path) override;
   // A file is a file (mode 0644, writable, owner 0); a name that is no file
-  // is a directory when checkDirectory does not call it missing or no
-  // directory, or when files lie under it.
+  // is a directory when files lie under it or `directories` names it (as
+  // usable or not writable); anything else is missing.
   platform::PathFacts pathFacts(const std::string& path) override;
   bool syncDirectory(const std::string&) override { return true; }
   int64_t now = 0;
