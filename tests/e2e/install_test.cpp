@@ -48,6 +48,17 @@ ProcessResult asCronWould(const fs::path& directory, const std::string& command)
                           command});
 }
 
+// The README stays a sysop's read; the internals it links are there.
+TEST(Readme, ShortAndItsLinksToDocsLead) {
+  std::string text = readme();
+  EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 400);
+  std::regex link(R"(\]\((docs/[^)#]+)(#[^)]*)?\))");
+  int links = 0;
+  for (std::sregex_iterator it(text.begin(), text.end(), link), end; it != end; ++it, ++links)
+    EXPECT_TRUE(fs::exists(fs::path(HARLOW_SOURCE_DIR) / (*it)[1].str())) << (*it)[1];
+  EXPECT_GE(links, 4);
+}
+
 class Installed : public testing::Test {
  protected:
   void SetUp() override {
