@@ -7,6 +7,7 @@
 #include "base/console_output.h"
 #include "base/fatal_error.h"
 #include "bbsdata/conference_file.h"
+#include "bbsdata/record_file.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/high_pointer_file.h"
 #include "config/run_config.h"
@@ -84,18 +85,38 @@ Buffer* obtain() {
   std::exit(1);
 }
 
-// HARLOW.HGH must hold one entry per Velmor conference; reset.exe brings it
-// into line. Its failure ends the run at once.
-void checkHighPointerFile() {
+int32_t highPointerEntries() {
   openHighPointerFile("");
   int32_t entries = countHighPointers();
   closeHighPointerFile();
+  return entries;
+}
+
+// Fewer conferences than entries is far more often a conference file caught
+// while a configuration editor rewrites it than a conference removed;
+// reset.exe would shorten HARLOW.HGH and the pointers beyond the cut would be
+// lost for good, sending or skipping mail once the file is whole again. A
+// person decides; the run ends.
+void refuseShrunkConferences(int32_t conferences, int32_t entries) {
+  if (entries > conferences) fatalError("%s", shrunkConferencesMessage(conferences, entries).c_str());
+}
+
+// The final reset.exe would shorten HARLOW.HGH as well, so the conference
+// file is looked at again: it may have been cut while the links ran.
+void checkConferencesBeforeReset() {
+  openConferenceFile();
+  requireWholeRecords(conferenceFile);
+  int32_t conferences = recordCount(conferenceFile);
+  closeRecordFile(conferenceFile);
+  refuseShrunkConferences(conferences, highPointerEntries());
+}
+
+// HARLOW.HGH must hold one entry per Velmor conference; reset.exe brings it
+// into line. Its failure ends the run at once.
+void checkHighPointerFile() {
+  int32_t entries = highPointerEntries();
   if (entries == conferenceCount) return;
-  // Fewer conferences than entries is far more often a conference file
-  // caught while a configuration editor rewrites it than a conference
-  // removed; shortening HARLOW.HGH then would lose the pointers for good and
-  // send or skip mail once the file is whole again. A person decides.
-  if (entries > conferenceCount) fatalError("%s", shrunkConferencesMessage(conferenceCount, entries).c_str());
+  refuseShrunkConferences(conferenceCount, entries);
   openResetNotice();
   int result = runResetProgram();
   if (result != 0) endAfterFailedReset(result);
@@ -215,6 +236,7 @@ int runHarlow() {
   }
 
   phase = "shutdown";
+  checkConferencesBeforeReset();
   closeProgressScreen();
   int result = runResetProgram();
   if (result < 0) {
