@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -120,6 +121,28 @@ TEST(Check, EachFaultHasItsLineAndExitCode) {
     EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
     EXPECT_EQ(snapshot(dir.path()), before);
   }
+}
+
+// A root run works as the Harlow directory's owner, so the check judges
+// writability for that owner: an echo directory only root may write into
+// would cost its link.
+TEST(Check, AsRootWritabilityIsJudgedForTheHarlowDirectorysOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the tree to another user";
+  TempDir dir;
+  buildTree(dir.path());
+  const uid_t nobody = 65534;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+    ASSERT_EQ(lchown(entry.path().c_str(), nobody, nobody), 0);
+  ASSERT_EQ(chown(dir.path().c_str(), nobody, nobody), 0);
+  ASSERT_EQ(chown((dir.path() / "ECHO2").c_str(), 0, 0), 0);
+  fs::permissions(dir.path() / "ECHO2", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
+  ProcessResult result = check(dir.path());
+  EXPECT_EQ(result.exitCode, 3) << result.output;
+  EXPECT_TRUE(hasLine(result.output, "conference 2 (echo directory ECHO2) passed over: echo directory " +
+                                         dir.path().string() + "/ECHO2 not writable (Permission denied)"))
+      << result.output;
+  EXPECT_NE(result.output.find("run user: uid 65534"), std::string::npos) << result.output;
 }
 
 TEST(DirectoryOption, DashCAndDirectoryWorkInTheDirectoryNamed) {
