@@ -44,6 +44,8 @@ bool isExecutableFile(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+}  // namespace
+
 std::string findProgram(const std::string& name) {
   if (name.find('/') != std::string::npos) return isExecutableFile(name) ? name : "";
   if (isExecutableFile("./" + name)) return "./" + name;
@@ -59,6 +61,8 @@ std::string findProgram(const std::string& name) {
   }
   return "";
 }
+
+namespace {
 
 class LinuxSystem : public System {
  public:
@@ -235,6 +239,28 @@ class LinuxSystem : public System {
     }
     check.status = DirectoryStatus::Usable;
     return check;
+  }
+
+  PathFacts pathFacts(const std::string& dosPath) override {
+    PathFacts facts;
+    HostPath host = resolveDosPath(dosPath, true);
+    struct stat info;
+    if (host.directoryMissing || !host.exists) {
+      facts.error = ENOENT;
+      return facts;
+    }
+    if (stat(host.path.c_str(), &info) != 0) {
+      facts.error = errno;
+      return facts;
+    }
+    facts.exists = true;
+    facts.directory = S_ISDIR(info.st_mode);
+    facts.size = info.st_size;
+    facts.permissions = info.st_mode & 07777;
+    facts.owner = info.st_uid;
+    facts.group = info.st_gid;
+    facts.writable = access(host.path.c_str(), W_OK) == 0;
+    return facts;
   }
 
   bool syncDirectory(const std::string& dosPath) override {
