@@ -126,7 +126,9 @@ void processConference(const AreaLink& link, const RunConfig& config, RunProgres
   // Listed once: a file another program adds to the directory during the
   // run is taken by the next run.
   std::vector<std::string> hiddenNames;
-  std::vector<std::string> storedNames = listStoredMessages(link.directory, &hiddenNames);
+  std::vector<platform::PassedOverName> notFiles;
+  std::vector<std::string> storedNames = listStoredMessages(link.directory, &hiddenNames, &notFiles);
+  reportNotFiles(notFiles, progress, counts);
   phase = "export of conference " + number;
   exportConference(link, config, progress, counts, storedNames, &hiddenNames);
   phase = "conference " + number;

@@ -92,7 +92,9 @@ void RunLog::conferenceFinished(const ConferenceCounts& c) {
         plural(c.mailerReports, "mail-program report", "mail-program reports") + ", " +
         std::to_string(c.refusedByAddress) + " by the address rules; left for the next run " +
         std::to_string(c.stillBeingWritten) + " still being written, " +
-        plural(c.strayNames, "stray name", "stray names"));
+        plural(c.strayNames, "stray name", "stray names") +
+        (c.unreadable ? ", " + std::to_string(c.unreadable) + " unreadable" : "") +
+        (c.notFiles ? "; never opened " + plural(c.notFiles, "name that is no file", "names that are no files") : ""));
   // Past the ring's reach the oldest texts are no longer known and are
   // posted again on every run, more each night.
   if (c.found > ringSlots) {
