@@ -6,6 +6,7 @@
 
 #include "base/console_output.h"
 #include "base/harlow_version.h"
+#include "base/printable_text.h"
 #include "fidomsg/dupe_ring.h"
 #include "platform/process_info.h"
 
@@ -61,7 +62,9 @@ void RunLog::write(const std::string& event) {
   std::time_t now = std::time(nullptr);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-  std::string line = std::string(stamp) + " [" + std::to_string(processId_) + "] " + event + "\n";
+  // Names and texts from outside are in the event: escaped, they cannot
+  // start a line of their own.
+  std::string line = std::string(stamp) + " [" + std::to_string(processId_) + "] " + escapeControlBytes(event) + "\n";
   if (file_ == nullptr) {
     early_.push_back(line);
     return;
