@@ -38,6 +38,8 @@ class FakeSystem : public platform::System {
   // directory), by path: findFiles passes them over, an open finds them
   // NotRegular.
   std::map<std::string, platform::FileKind> specials;
+  // Paths every open of which fails with this status (Busy, Denied, ...).
+  std::map<std::string, platform::OpenStatus> failingOpens;
   std::vector<std::string> opened;  // "path mode"
   // What reaches the files, in order: "write path@offset", "sync path"
   // (data sync), "publish target".
