@@ -1,8 +1,10 @@
 #include "config/run_config.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/fatal_error.h"
 #include "config/text_routines.h"
@@ -11,10 +13,6 @@
 RunConfig runConfig;
 
 namespace {
-
-// The line reader hands out at most 127 characters a time; the rest of a
-// longer line comes back as a line of its own.
-constexpr int lineBufferSize = 128;
 
 enum class Key { Velmor, Address, FakeAddress, Aka, Tagline, Conf, HConf, IConf, LogFile, Msgid, Tzutc, Charset };
 
@@ -83,6 +81,16 @@ size_t valueOffset(const char* upper, const char* name) {
   return 0;
 }
 
+void trimField(std::string& text) {
+  size_t last = text.find_last_not_of(' ');
+  if (last == std::string::npos) {
+    text.clear();
+    return;
+  }
+  text.erase(last + 1);
+  text.erase(0, text.find_first_not_of(' '));
+}
+
 // Conference number, comma, echo directory; lines without a comma or without
 // a directory are passed over.
 void addLink(const char* line, const char* value, Key key) {
@@ -93,16 +101,15 @@ void addLink(const char* line, const char* value, Key key) {
     noteIgnored(line, "no comma between conference and directory");
     return;
   }
-  char directory[lineBufferSize];
-  std::strcpy(directory, comma + 1);
-  trimSpaces(directory);
-  if (directory[0] == '\0') {
+  std::string directory = comma + 1;
+  trimField(directory);
+  if (directory.empty()) {
     noteIgnored(line, "no echo directory");
     return;
   }
   // A cut directory would name some other directory, so a long one is
   // refused rather than shortened.
-  if (std::strlen(directory) > maxDirectoryLength) {
+  if (directory.size() > maxDirectoryLength) {
     fault("Echo directory too long in HARLOW.CFG (at most %zu characters): conference %d", maxDirectoryLength,
           link.conference);
     return;
@@ -162,16 +169,6 @@ void takeLine(const char* line, const char* upper) {
   if (looksLikeKeyLine(upper)) noteIgnored(line, "unknown key");
 }
 
-void trimField(std::string& text) {
-  size_t last = text.find_last_not_of(' ');
-  if (last == std::string::npos) {
-    text.clear();
-    return;
-  }
-  text.erase(last + 1);
-  text.erase(0, text.find_first_not_of(' '));
-}
-
 // Values are checked as they are finally kept (after the closing trim), so a
 // line that a later one replaces is never held against the file. A cut
 // value would be a different address or tagline, so it is refused.
@@ -194,21 +191,49 @@ bool switchValue(bool seen, std::string text, const char* key) {
   return false;
 }
 
+// A key line that holds a NUL byte is damaged (or made to look like another
+// line to a reader that stops at the NUL): rather than guess which part was
+// meant, the run stops before anything is touched.
+void refuseNulInKeyLine(const std::string& line) {
+  std::string visible;
+  for (char c : line)
+    if (c != '\0') visible += c;
+  upperCase(visible.data());
+  if (looksLikeKeyLine(visible.c_str()))
+    fault("HARLOW.CFG line %d holds a NUL byte; the run ends before anything is touched", lineNumber);
+}
+
+void takeWholeLine(std::string line) {
+  // Text-mode line ends: CR LF and LF; more CRs before the LF, and blanks,
+  // are trimmed with the trailing blanks.
+  size_t last = line.find_last_not_of("\r ");
+  line.erase(last == std::string::npos ? 0 : last + 1);
+  line.erase(0, line.find_first_not_of(' '));
+  if (line.find('\0') != std::string::npos) {
+    refuseNulInKeyLine(line);
+    return;  // a note line: nothing in it is read
+  }
+  std::string upper = line;
+  upperCase(upper.data());
+  takeLine(line.c_str(), upper.c_str());
+}
+
+// Whole lines, however long: a note line never turns into a key line in its
+// tail. A Ctrl-Z ends the text, as in every DOS text file.
 void readLines(Stream* stream) {
-  char line[lineBufferSize];
-  char upper[lineBufferSize];
-  bool lineEnded = true;
+  int32_t length = fileLength(stream);
+  std::string text(static_cast<size_t>(std::max<int32_t>(length, 0)), '\0');
+  size_t got = text.empty() ? 0 : lockedRead(text.data(), 1, text.size(), stream);
+  text.resize(got);
+  text = text.substr(0, text.find('\x1a'));
   lineNumber = 0;
-  while (lockedReadLine(line, lineBufferSize, stream) != nullptr) {
-    // A piece of a long line keeps the number of the line it belongs to.
-    if (lineEnded) ++lineNumber;
-    size_t length = std::strlen(line);
-    lineEnded = length > 0 && line[length - 1] == '\n';
-    stripNewline(line);
-    trimSpaces(line);
-    std::strcpy(upper, line);
-    upperCase(upper);
-    takeLine(line, upper);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    ++lineNumber;
+    takeWholeLine(text.substr(start, end - start));
+    start = end + 1;
   }
 }
 

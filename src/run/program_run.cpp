@@ -19,6 +19,7 @@
 #include "fidomsg/message_buffers.h"
 #include "import/import_pass.h"
 #include "platform/process_info.h"
+#include "platform/run_as_owner.h"
 #include "platform/stop_signals.h"
 #include "platform/system.h"
 #include "run/progress_tee.h"
@@ -164,7 +165,9 @@ void processConference(const AreaLink& link, const RunConfig& config, RunProgres
   // Listed once: a file another program adds to the directory during the
   // run is taken by the next run.
   std::vector<std::string> hiddenNames;
-  std::vector<std::string> storedNames = listStoredMessages(link.directory, &hiddenNames);
+  std::vector<platform::PassedOverName> notFiles;
+  std::vector<std::string> storedNames = listStoredMessages(link.directory, &hiddenNames, &notFiles);
+  reportNotFiles(notFiles, progress, counts);
   phase = "export of conference " + number;
   exportConference(link, config, progress, counts, storedNames, &hiddenNames);
   phase = "conference " + number;
@@ -180,6 +183,19 @@ void processConference(const AreaLink& link, const RunConfig& config, RunProgres
   progress.conferenceFinished(counts);
 }
 
+// Root works as the owner of the Harlow directory (the one holding
+// HARLOW.CFG), before anything is opened: the run lock, the log and every
+// file the run creates then belong to the BBS's user, and reset.exe runs as
+// that user too.
+platform::OwnerSwitch workAsOwner() {
+  platform::OwnerSwitch owner = platform::workAsOwnerOf(".");
+  if (owner.status == platform::OwnerSwitch::Status::Failed)
+    fatalError("Unable to work as %s, the owner of %s (%s); the run ends without touching anything.",
+               owner.userName.empty() ? "the directory's owner" : owner.userName.c_str(), owner.directory.c_str(),
+               platform::errorText(owner.error).c_str());
+  return owner;
+}
+
 }  // namespace
 
 std::string shrunkConferencesMessage(int32_t conferences, int32_t entries) {
@@ -190,6 +206,7 @@ std::string shrunkConferencesMessage(int32_t conferences, int32_t entries) {
 }
 
 int runHarlow() {
+  platform::OwnerSwitch owner = workAsOwner();
   // Before the log and the screen: a refused second run prints its message
   // on the screen as it stands and changes nothing.
   takeRunLock();
@@ -200,6 +217,8 @@ int runHarlow() {
   // On a terminal the message gets its line end; into a file it stays as is.
   setFatalTextLineEnd(platform::standardOutputIsTerminal());
   log.runStarted();
+  if (owner.status == platform::OwnerSwitch::Status::Switched)
+    log.note("working as " + owner.userName + ", the owner of " + owner.directory);
   bodyBuffer = obtain<BodyBuffer>();
   initWindows();
   mouseHide();  // stays hidden; clicks are still reported

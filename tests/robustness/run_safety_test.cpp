@@ -146,8 +146,10 @@ TEST(LeftoverSettlement, APublishedTemporaryMovesThePointerAnUnpublishedOneGoesO
   TempDir dir;
   buildBusyTree(dir.path(), 3, 0);
   fs::path echo = dir.path() / "ECHO";
-  testing_support::writeWholeFile(echo / ".harlow-1-1.tmp",
-                                  storedMessage("Local Author", localSubject(1), "Local text number 1\r\n"));
+  // Its header is the one the export builds from message 1 (date included).
+  std::string published = storedMessage("Local Author", localSubject(1), "Local text number 1\r\n");
+  published.replace(144, 20, std::string("15 Jan 94  10:30:00") + '\0');
+  testing_support::writeWholeFile(echo / ".harlow-1-1.tmp", published);
   fs::create_hard_link(echo / ".harlow-1-1.tmp", echo / "2.msg");
   testing_support::writeWholeFile(echo / ".harlow-1-2.tmp", storedMessage("Local Author", localSubject(2), "Lo"));
   // A temporary of another conference is not this one's to settle.
