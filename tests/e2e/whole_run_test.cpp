@@ -64,6 +64,13 @@ class WholeRun : public ::testing::Test {
   WholeRun() : tree(dir.path() / "BBS") { tree.writeSystem("Joe Sysop"); }
 
   testing_support::ProcessResult run() { return runBuiltProgram("harlow", dir.path(), HARLOW_BUILD_DIR); }
+  // A copy of harlow with no reset.exe beside it, and none on PATH.
+  testing_support::ProcessResult runWithoutReset() {
+    fs::path alone = dir.path() / "alone" / "harlow";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(testing_support::builtProgram("harlow"), alone, fs::copy_options::overwrite_existing);
+    return runBuiltProgram(alone.string(), dir.path(), "/nonexistent");
+  }
   fs::path echo(const std::string& name) { return dir.path() / name; }
 
   TempDir dir;
@@ -217,7 +224,7 @@ TEST_F(WholeRun, ExitCodesOfResetAndTheStartUpChecks) {
   fs::permissions(dir.path() / "reset.exe", fs::perms::owner_all);
   EXPECT_EQ(run().exitCode, 7);
   fs::remove(dir.path() / "reset.exe");
-  EXPECT_EQ(runBuiltProgram("harlow", dir.path(), "/nonexistent").exitCode, 255);
+  EXPECT_EQ(runWithoutReset().exitCode, 255);
 
   // reset.exe failing at start-up: exit code 1 at once, no message.
   writeHarlowHgh(dir.path(), {});
@@ -357,18 +364,19 @@ TEST_F(WholeRun, AMissingResetExeIsNamedWithWhereItWasLookedFor) {
   writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", conference, "ECHO"}},
                               .extraLines = {"LOGFILE=harlow.log"}});
   writeHarlowHgh(dir.path(), {0});
-  testing_support::ProcessResult atEnd = runBuiltProgram("harlow", dir.path(), "/nonexistent");
+  testing_support::ProcessResult atEnd = runWithoutReset();
   EXPECT_EQ(atEnd.exitCode, 255);
   EXPECT_EQ(atEnd.output, "");
   EXPECT_EQ(atEnd.errors.rfind("harlow: reset.exe could not be started at the end (looked for in " +
-                                   fs::canonical(dir.path()).string() + ", then PATH (/nonexistent:",
+                                   fs::canonical(dir.path()).string() + ", then " +
+                                   fs::canonical(dir.path()).string() + "/lib/harlow, then ",
                                0),
             0u)
       << atEnd.errors;
 
   fs::remove(dir.path() / "HARLOW.HGH");
   fs::remove(dir.path() / "1.crc");
-  testing_support::ProcessResult atStart = runBuiltProgram("harlow", dir.path(), "/nonexistent");
+  testing_support::ProcessResult atStart = runWithoutReset();
   EXPECT_EQ(atStart.exitCode, 1);
   EXPECT_EQ(atStart.output, "");
   EXPECT_NE(atStart.errors.find("harlow: reset.exe could not be started (looked for in "), std::string::npos)
