@@ -40,8 +40,14 @@ SwitchTexts switchTexts;
 // The line being read, for the notes on ignored lines.
 int lineNumber = 0;
 
+// The name before the "=" of a line that looks like a key line.
+std::string keyWord(const char* line) {
+  size_t length = std::strcspn(line, " =");
+  return std::string(line, length);
+}
+
 void noteIgnored(const char* line, const char* reason) {
-  runConfig.ignoredLines.push_back({lineNumber, line, reason});
+  runConfig.ignoredLines.push_back({lineNumber, line, reason, keyWord(line)});
 }
 
 // A name of letters, digits or "_", then "=" or " =": what a key line looks
@@ -185,6 +191,11 @@ void readLines(Stream* stream) {
 }
 
 }  // namespace
+
+std::string describeIgnoredLine(const IgnoredLine& line) {
+  std::string what = line.reason == "unknown key" ? "unknown key " + line.key : line.key + " with " + line.reason;
+  return "HARLOW.CFG line " + std::to_string(line.lineNumber) + ": " + what + ", line ignored";
+}
 
 void loadConfiguration() {
   // Starts from the empty configuration, so a second load (the tests load

@@ -33,7 +33,12 @@ struct IgnoredLine {
   int lineNumber = 0;  // from 1
   std::string text;
   std::string reason;
+  std::string key;     // the word before the "=", as written
 };
+
+// The line for a person at every run: "HARLOW.CFG line 6: unknown key CNF,
+// line ignored".
+std::string describeIgnoredLine(const IgnoredLine& line);
 
 struct RunConfig {
   std::string mainDirectory;

@@ -43,11 +43,17 @@ void openLogIfNamed() {
 
 // The configuration's ignored lines go on record once: after it is read, or
 // before a fault of its checks, which such a line (TAGLNE=) may explain.
+// Each is also said on standard error, at every run: a typo that drops a
+// conference must not look like success. While the progress screen covers
+// the terminal the notices wait until it is put back.
 bool ignoredLinesReported = false;
 void reportIgnoredLines(RunProgress& progress) {
   if (ignoredLinesReported) return;
   ignoredLinesReported = true;
-  for (const IgnoredLine& line : runConfig.ignoredLines) progress.ignoredLine(line.lineNumber, line.text, line.reason);
+  for (const IgnoredLine& line : runConfig.ignoredLines) {
+    writeNotice(("harlow: " + describeIgnoredLine(line)).c_str());
+    progress.ignoredLine(line.lineNumber, line.text, line.reason);
+  }
 }
 
 void loggedFatalHandler(const char* message) {

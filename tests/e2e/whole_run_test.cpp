@@ -275,8 +275,12 @@ TEST_F(WholeRun, TheLogTellsWhatEachRunDid) {
                               .links = {{"CONF", echoConference, "ECHO"}, {"ICONF", gate, "GATE"}},
                               .extraLines = {"CNF=3,ECHO", "LOGFILE=LOGS\\Harlow.Log"}});
   writeHarlowHgh(dir.path(), {0, 0});
-  ASSERT_EQ(run().exitCode, 0);
-  ASSERT_EQ(run().exitCode, 0);
+  for (int r = 0; r < 2; ++r) {
+    // The unknown key on standard error at every run; the run goes on.
+    testing_support::ProcessResult result = run();
+    ASSERT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.errors, "harlow: HARLOW.CFG line 7: unknown key CNF, line ignored\n");
+  }
 
   std::vector<std::string> events = logEvents(readWholeFile(echo("logs") / "harlow.log"));
   std::vector<std::string> oneRun[2];
