@@ -14,7 +14,7 @@ namespace {
 // longer line comes back as a line of its own.
 constexpr int lineBufferSize = 128;
 
-enum class Key { Velmor, Address, FakeAddress, Aka, Tagline, Conf, HConf, IConf, LogFile, Msgid, Tzutc, Charset };
+enum class Key { Velmor, Address, FakeAddress, Aka, Tagline, Conf, HConf, IConf, LogFile, LogLevel, Msgid, Tzutc, Charset };
 
 struct KeyName {
   const char* name;
@@ -27,12 +27,14 @@ constexpr KeyName keyNames[] = {
     {"AKA", Key::Aka},       {"TAGLINE", Key::Tagline}, {"CONF", Key::Conf},
     {"HCONF", Key::HConf},   {"ICONF", Key::IConf},  {"LOGFILE", Key::LogFile},
     {"MSGID", Key::Msgid},   {"TZUTC", Key::Tzutc},  {"CHARSET", Key::Charset},
+    {"LOGLEVEL", Key::LogLevel},
 };
 
 // The switches as last written; only the kept value is judged, like every
 // other single-valued key.
 struct SwitchTexts {
   std::string msgid, tzutc, charset;
+  std::string logLevel = "1";
   bool msgidSeen = false, tzutcSeen = false, charsetSeen = false;
 };
 SwitchTexts switchTexts;
@@ -123,6 +125,7 @@ void takeLine(const char* line, const char* upper) {
       case Key::HConf:
       case Key::IConf: addLink(line, upper + offset, candidate.key); break;
       case Key::LogFile: runConfig.logFile = value; break;
+      case Key::LogLevel: switchTexts.logLevel = value; break;
       case Key::Msgid:
         switchTexts.msgid = value;
         switchTexts.msgidSeen = true;
@@ -170,6 +173,14 @@ bool switchValue(bool seen, std::string text, const char* key) {
   if (upper == "YES") return true;
   if (upper == "NO") return false;
   fatalError("Invalid value in HARLOW.CFG (YES or NO): %s=%s", key, text.c_str());
+}
+
+// 1 or 2, blanks around it allowed; anything else is refused, since a level
+// the sysop did not get would hide what was asked for.
+int logLevelValue(std::string text) {
+  trimField(text);
+  if (text == "1" || text == "2") return text[0] - '0';
+  fatalError("Invalid value in HARLOW.CFG (1 or 2): LOGLEVEL=%s", text.c_str());
 }
 
 void readLines(Stream* stream) {
@@ -226,6 +237,7 @@ void loadConfiguration() {
   runConfig.msgid = switchValue(switchTexts.msgidSeen, switchTexts.msgid, "MSGID");
   runConfig.tzutc = switchValue(switchTexts.tzutcSeen, switchTexts.tzutc, "TZUTC");
   runConfig.charset = switchValue(switchTexts.charsetSeen, switchTexts.charset, "CHARSET");
+  runConfig.logLevel = logLevelValue(switchTexts.logLevel);
 
   runConfig.address = parseFidoAddress(runConfig.addressText, AddressKind::Address);
   if (!runConfig.fakeAddressText.empty())

@@ -59,6 +59,9 @@ struct RunConfig {
   // LOGFILE=: the log the run appends to, relative to the Harlow directory;
   // empty: no log.
   std::string logFile;
+  // LOGLEVEL=: 1, the run's events and each conference's counts; 2 adds a
+  // line for every message exported, posted, passed over or refused.
+  int logLevel = 1;
   std::vector<IgnoredLine> ignoredLines;
 };
 

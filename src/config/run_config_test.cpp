@@ -235,6 +235,24 @@ TEST(LoadConfiguration, KludgeSwitches) {
   for (const SwitchCase& c : cases) EXPECT_EQ(switchesFrom(c.lines), c.expected) << c.name;
 }
 
+TEST(LoadConfiguration, LogLevel) {
+  struct {
+    std::string lines, expected;
+  } cases[] = {
+      {"", "1"},
+      {"LOGLEVEL=2\n", "2"},
+      {"loglevel = 1 \n", "1"},
+      {"LOGLEVEL=2\nLOGLEVEL=1\n", "1"},
+      {"LOGLEVEL=3\n", "fatal: Invalid value in HARLOW.CFG (1 or 2): LOGLEVEL=3"},
+      {"LOGLEVEL=\n", "fatal: Invalid value in HARLOW.CFG (1 or 2): LOGLEVEL="},
+      {"LOGLEVEL=02\n", "fatal: Invalid value in HARLOW.CFG (1 or 2): LOGLEVEL=02"},
+  };
+  for (const auto& c : cases) {
+    std::string loaded = loadFrom(kBase + c.lines);
+    EXPECT_EQ(loaded.rfind("fatal: ", 0) == 0 ? loaded : std::to_string(runConfig.logLevel), c.expected) << c.lines;
+  }
+}
+
 TEST(LoadConfiguration, SwitchErrorComesAfterTheRequiredValues) {
   EXPECT_EQ(loadFrom("MSGID=bad\nVELMOR=c:\\bbs\nADDRESS=1:2/3\n"), "fatal: Tagline not specified!");
 }

@@ -133,13 +133,14 @@ void processConference(const AreaLink& link, const RunConfig& config, RunProgres
   // run is taken by the next run.
   std::vector<std::string> hiddenNames;
   std::vector<std::string> storedNames = listStoredMessages(link.directory, &hiddenNames);
+  size_t ownExportsFrom = storedNames.size();  // the export adds its names after the listing
   phase = "export of conference " + number;
   exportConference(link, config, progress, counts, storedNames, &hiddenNames);
   phase = "conference " + number;
   saveDupeRing(conference);
   sortDupeRing();
   phase = "import of conference " + number;
-  importConference(link, config, progress, counts, storedNames);
+  importConference(link, config, progress, counts, storedNames, ownExportsFrom);
   phase = "conference " + number;
   saveDupeRing(conference);
   syncDupeRing();
@@ -172,6 +173,7 @@ int runHarlow() {
   phase = "start-up: HARLOW.CFG";
   loadConfiguration();
   if (runConfig.logFile.empty()) log.withoutFile();
+  log.setLevel(runConfig.logLevel);
   openLogIfNamed();
   reportIgnoredLines(progress);
   phase = "start-up: Velmor files";
