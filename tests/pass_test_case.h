@@ -30,8 +30,13 @@ class CountingProgress : public RunProgress {
   void importStarted() override {}
   void imported(int32_t partsTotal) override { importedTotal = partsTotal; }
   void conferenceFinished(const ConferenceCounts&) override {}
+  // "<fate number> <file> <subject>" for each message, as the log gets them.
+  void messageHandled(MessageFate fate, const MessageSummary& m) override {
+    messages.push_back(std::to_string(static_cast<int>(fate)) + " " + m.fileName + " " + m.subject);
+  }
   int32_t exportedTotal = 0;
   int32_t importedTotal = 0;
+  std::vector<std::string> messages;
 };
 
 // One run's worth of state; a table of cases makes one per case.
