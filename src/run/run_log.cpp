@@ -37,10 +37,12 @@ std::string fateText(MessageFate fate, const MessageSummary& m) {
     case MessageFate::Exported:
       return "exported message " + std::to_string(m.velmorNumber) + " as " + file;
     case MessageFate::Posted:
-      return file + " posted as message " + std::to_string(m.velmorNumber) +
-             (m.parts > 1 ? " (the last of " + std::to_string(m.parts) + " parts)" : "");
+      if (m.parts > 1)
+        return file + " posted in " + std::to_string(m.parts) + " parts, the last as message " +
+               std::to_string(m.velmorNumber);
+      return file + " posted as message " + std::to_string(m.velmorNumber);
     case MessageFate::Duplicate: return file + " passed over (a duplicate)";
-    case MessageFate::OwnExport: return file + " passed over (this run's own export, read back)";
+    case MessageFate::OwnExport: return file + " passed over (own export, read back)";
     case MessageFate::MailerReport: return file + " passed over (a mail-program report)";
     case MessageFate::NoText: return file + " passed over (no text yet; looked at again by the next run)";
     case MessageFate::RefusedByAddress: return file + " refused by the address rules";

@@ -360,7 +360,7 @@ TEST_F(WholeRun, AtLogLevelTwoEachMessageHasItsLine) {
       "conference 1: exported message 1 as 4.msg: from \"John Smith\" to \"All\", subject \"Going out\"",
       "conference 1: 2.msg posted as message 2" + far + "\"Greetings\\x09all\"",
       "conference 1: 3.msg passed over (a mail-program report): from \"ARCmail 3.0\" to \"All\", subject \"Report\"",
-      "conference 1: 4.msg passed over (this run's own export, read back): from \"John Smith\" to \"All\", subject "
+      "conference 1: 4.msg passed over (own export, read back): from \"John Smith\" to \"All\", subject "
       "\"Going out\"",
       "conference 2 \"Gate\", echo directory GATE",
       "conference 2: 2.msg refused by the address rules" + far + "\"Hi\"",
