@@ -28,7 +28,7 @@ enum class MessageFate {
   Duplicate,         // passed over: its text was seen before
   OwnExport,         // passed over: this run's own export, read back
   MailerReport,      // passed over: written by a mail program
-  NoText,            // passed over: nothing to read yet; looked at again next run
+  NoText,            // passed over: nothing could be read; looked at again next run
   RefusedByAddress,  // refused by the link's address rules
 };
 

@@ -44,7 +44,7 @@ std::string fateText(MessageFate fate, const MessageSummary& m) {
     case MessageFate::Duplicate: return file + " passed over (a duplicate)";
     case MessageFate::OwnExport: return file + " passed over (own export, read back)";
     case MessageFate::MailerReport: return file + " passed over (a mail-program report)";
-    case MessageFate::NoText: return file + " passed over (no text yet; looked at again by the next run)";
+    case MessageFate::NoText: return file + " passed over (nothing could be read; looked at again by the next run)";
     case MessageFate::RefusedByAddress: return file + " refused by the address rules";
   }
   return file;
