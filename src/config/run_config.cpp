@@ -1,5 +1,7 @@
 #include "config/run_config.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "base/fatal_error.h"
@@ -48,6 +50,22 @@ std::string keyWord(const char* line) {
   return std::string(line, length);
 }
 
+// The faults found, in the order a run meets them. Reading goes on past a
+// fault, so a check can list them all; only what comes after a fault is
+// added, so the first is always the one a run ends with.
+std::vector<std::string> faults;
+bool tooManyLinks = false, tooManyAkas = false;
+
+void fault(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void fault(const char* format, ...) {
+  char text[1024];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  faults.emplace_back(text);
+}
+
 void noteIgnored(const char* line, const char* reason) {
   runConfig.ignoredLines.push_back({lineNumber, line, reason, keyWord(line)});
 }
@@ -92,12 +110,18 @@ void addLink(const char* line, const char* value, Key key) {
   }
   // A cut directory would name some other directory, so a long one is
   // refused rather than shortened.
-  if (std::strlen(directory) > maxDirectoryLength)
-    fatalError("Echo directory too long in HARLOW.CFG (at most %zu characters): conference %d", maxDirectoryLength,
-               link.conference);
+  if (std::strlen(directory) > maxDirectoryLength) {
+    fault("Echo directory too long in HARLOW.CFG (at most %zu characters): conference %d", maxDirectoryLength,
+          link.conference);
+    return;
+  }
   // The table holds maxLinks links, far beyond any Velmor setup; silently
   // dropping a link would leave a conference unexchanged, so the run stops.
-  if (runConfig.links.size() >= static_cast<size_t>(maxLinks)) fatalError("Too many conference links in HARLOW.CFG (at most %d)!", maxLinks);
+  if (runConfig.links.size() >= static_cast<size_t>(maxLinks)) {
+    if (!tooManyLinks) fault("Too many conference links in HARLOW.CFG (at most %d)!", maxLinks);
+    tooManyLinks = true;
+    return;
+  }
   link.directory = directory;
   link.highAscii = key != Key::Conf;
   link.viaFakeAddress = key == Key::IConf;
@@ -117,8 +141,11 @@ void takeLine(const char* line, const char* upper) {
       case Key::Aka:
         // Dropping an address would misroute netmail without a word, so an
         // AKA line beyond the table ends the run.
-        if (runConfig.akaTexts.size() >= static_cast<size_t>(maxAkas))
-          fatalError("Too many AKA lines in HARLOW.CFG (at most %d)!", maxAkas);
+        if (runConfig.akaTexts.size() >= static_cast<size_t>(maxAkas)) {
+          if (!tooManyAkas) fault("Too many AKA lines in HARLOW.CFG (at most %d)!", maxAkas);
+          tooManyAkas = true;
+          break;
+        }
         runConfig.akaTexts.emplace_back(value);
         break;
       case Key::Conf:
@@ -159,7 +186,7 @@ void trimField(std::string& text) {
 // value would be a different address or tagline, so it is refused.
 void checkLength(const std::string& value, const char* key) {
   if (value.size() > maxValueLength)
-    fatalError("Value too long in HARLOW.CFG (at most %zu characters): %s", maxValueLength, key);
+    fault("Value too long in HARLOW.CFG (at most %zu characters): %s", maxValueLength, key);
 }
 
 // YES or NO in any letter case, blanks around it allowed; anything else,
@@ -172,7 +199,8 @@ bool switchValue(bool seen, std::string text, const char* key) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (upper == "YES") return true;
   if (upper == "NO") return false;
-  fatalError("Invalid value in HARLOW.CFG (YES or NO): %s=%s", key, text.c_str());
+  fault("Invalid value in HARLOW.CFG (YES or NO): %s=%s", key, text.c_str());
+  return false;
 }
 
 // 1 or 2, blanks around it allowed; anything else is refused, since a level
@@ -180,7 +208,8 @@ bool switchValue(bool seen, std::string text, const char* key) {
 int logLevelValue(std::string text) {
   trimField(text);
   if (text == "1" || text == "2") return text[0] - '0';
-  fatalError("Invalid value in HARLOW.CFG (1 or 2): LOGLEVEL=%s", text.c_str());
+  fault("Invalid value in HARLOW.CFG (1 or 2): LOGLEVEL=%s", text.c_str());
+  return 1;
 }
 
 void readLines(Stream* stream) {
@@ -208,15 +237,17 @@ std::string describeIgnoredLine(const IgnoredLine& line) {
   return "HARLOW.CFG line " + std::to_string(line.lineNumber) + ": " + what + ", line ignored";
 }
 
-void loadConfiguration() {
+std::vector<std::string> readConfiguration() {
   // Starts from the empty configuration, so a second load (the tests load
   // many) sees nothing of the first.
   runConfig = RunConfig{};
   switchTexts = SwitchTexts{};
+  faults.clear();
+  tooManyLinks = tooManyAkas = false;
   {
     // Closed at the end of the block, also when a test's fatal hook throws.
     StreamHandle stream = openShared("HARLOW.CFG", "r+t", ShareMode::DenyNone);
-    if (!stream) fatalError("Unable to find HARLOW.CFG");
+    if (!stream) return {"Unable to find HARLOW.CFG"};
     readLines(stream.get());
   }
   trimField(runConfig.mainDirectory);
@@ -231,17 +262,26 @@ void loadConfiguration() {
   for (const std::string& aka : runConfig.akaTexts) checkLength(aka, "AKA");
   checkLength(runConfig.logFile, "LOGFILE");
 
-  if (runConfig.mainDirectory.empty()) fatalError("Velmor main directory not specified!");
-  if (runConfig.addressText.empty()) fatalError("Address not specified!");
-  if (runConfig.tagline.empty()) fatalError("Tagline not specified!");
+  if (runConfig.mainDirectory.empty()) fault("Velmor main directory not specified!");
+  if (runConfig.addressText.empty()) fault("Address not specified!");
+  if (runConfig.tagline.empty()) fault("Tagline not specified!");
   runConfig.msgid = switchValue(switchTexts.msgidSeen, switchTexts.msgid, "MSGID");
   runConfig.tzutc = switchValue(switchTexts.tzutcSeen, switchTexts.tzutc, "TZUTC");
   runConfig.charset = switchValue(switchTexts.charsetSeen, switchTexts.charset, "CHARSET");
   runConfig.logLevel = logLevelValue(switchTexts.logLevel);
 
-  runConfig.address = parseFidoAddress(runConfig.addressText, AddressKind::Address);
-  if (!runConfig.fakeAddressText.empty())
-    runConfig.fakeAddress = parseFidoAddress(runConfig.fakeAddressText, AddressKind::FakeAddress);
+  std::string problem;
+  if (!runConfig.addressText.empty() && !parseFidoAddress(runConfig.addressText, AddressKind::Address, runConfig.address, problem))
+    faults.push_back(problem);
+  if (!runConfig.fakeAddressText.empty() &&
+      !parseFidoAddress(runConfig.fakeAddressText, AddressKind::FakeAddress, runConfig.fakeAddress, problem))
+    faults.push_back(problem);
   for (size_t i = 0; i < runConfig.akaTexts.size(); ++i)
-    runConfig.akas[i] = parseFidoAddress(runConfig.akaTexts[i], AddressKind::Aka);
+    if (!parseFidoAddress(runConfig.akaTexts[i], AddressKind::Aka, runConfig.akas[i], problem)) faults.push_back(problem);
+  return faults;
+}
+
+void loadConfiguration() {
+  std::vector<std::string> found = readConfiguration();
+  if (!found.empty()) fatalError("%s", found.front().c_str());
 }

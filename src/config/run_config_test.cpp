@@ -295,4 +295,29 @@ TEST(LoadConfiguration, LogFileAndIgnoredKeyLines) {
   EXPECT_THROW(loadConfiguration(), FatalCaught);
 }
 
+// Every fault in the order a run meets them, the first being the one the
+// loader ends the run with; lines after a fault are still read.
+TEST(ConfigurationFaults, AllAreListedAndTheFirstIsTheLoadersFatal) {
+  TempDir dir;
+  CatchFatal fatal;
+  writeWholeFile(dir.path() / "HARLOW.CFG", "CONF=1," + std::string(80, 'd') + "\n"
+                                            "ADDRESS=234/5\nFAKEADDRESS=1:2\nMSGID=maybe\nCONF=2,echo\n");
+  std::vector<std::string> faults = readConfiguration();
+  std::vector<std::string> expected = {"Echo directory too long in HARLOW.CFG (at most 79 characters): conference 1",
+                                       "Velmor main directory not specified!",
+                                       "Tagline not specified!",
+                                       "Invalid value in HARLOW.CFG (YES or NO): MSGID=maybe",
+                                       "Net not specified in address: zone:net/node!",
+                                       "Node not specified in fakeaddress: zone:net/node!"};
+  EXPECT_EQ(faults, expected);
+  ASSERT_EQ(runConfig.links.size(), 1u) << "the link after the fault was read";
+  EXPECT_EQ(runConfig.links[0].directory, "ECHO");
+  EXPECT_EQ(fatalMessageOf(loadConfiguration), expected.front());
+
+  writeWholeFile(dir.path() / "HARLOW.CFG", kBase + "AKA=1:2/3\nAKA=1:2\n");
+  EXPECT_EQ(readConfiguration(), std::vector<std::string>{"Node not specified in aka: zone:net/node!"});
+  std::filesystem::remove(dir.path() / "HARLOW.CFG");
+  EXPECT_EQ(readConfiguration(), std::vector<std::string>{"Unable to find HARLOW.CFG"});
+}
+
 }  // namespace

@@ -217,6 +217,28 @@ class LinuxSystem : public System {
     return check;
   }
 
+  PathFacts pathFacts(const std::string& dosPath) override {
+    PathFacts facts;
+    HostPath host = resolveDosPath(dosPath, true);
+    struct stat info;
+    if (host.directoryMissing || !host.exists) {
+      facts.error = ENOENT;
+      return facts;
+    }
+    if (stat(host.path.c_str(), &info) != 0) {
+      facts.error = errno;
+      return facts;
+    }
+    facts.exists = true;
+    facts.directory = S_ISDIR(info.st_mode);
+    facts.size = info.st_size;
+    facts.permissions = info.st_mode & 07777;
+    facts.owner = info.st_uid;
+    facts.group = info.st_gid;
+    facts.writable = access(host.path.c_str(), W_OK) == 0;
+    return facts;
+  }
+
   bool syncDirectory(const std::string& dosPath) override {
     HostPath host = resolveDosPath(dosPath, true);
     int fd = ::open(host.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

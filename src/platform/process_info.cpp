@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/dos_path.h"
@@ -103,6 +104,11 @@ std::string programSearchPlaces() {
   const char* path = std::getenv("PATH");
   return words + "PATH (" + (path != nullptr ? path : "not set") + ")";
 }
+
+uint32_t effectiveUser() { return static_cast<uint32_t>(geteuid()); }
+uint32_t effectiveGroup() { return static_cast<uint32_t>(getegid()); }
+
+int changeDirectory(const std::string& hostPath) { return chdir(hostPath.c_str()) == 0 ? 0 : errno; }
 
 std::string hostPathOf(const std::string& dosPath) { return resolveDosPath(dosPath).path; }
 

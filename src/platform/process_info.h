@@ -2,6 +2,7 @@
 // whether its output reaches a terminal, and where it looks for a program.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,11 @@ std::string findProgram(const std::string& name);
 // The same places in words: "/srv/harlow, then /usr/lib/harlow, then
 // /usr/bin, then PATH (/usr/bin:/bin)".
 std::string programSearchPlaces();
-
+// The user and group the process works as (the effective ids).
+uint32_t effectiveUser();
+uint32_t effectiveGroup();
+// chdir; the system's error number when it failed, 0 when done.
+int changeDirectory(const std::string& hostPath);
 // A host path for a DOS path of the configuration, as the other files are
 // found: backslashes or slashes, letter case ignored for what exists.
 std::string hostPathOf(const std::string& dosPath);

@@ -91,6 +91,19 @@ struct DirectoryCheck {
   int error = 0;  // the system's reason when not usable
 };
 
+// What stat tells of a name without opening it: nothing is read, locked or
+// changed, not even a file's access time.
+struct PathFacts {
+  bool exists = false;
+  bool directory = false;
+  int64_t size = 0;
+  uint32_t permissions = 0;  // the mode's permission bits (07777)
+  uint32_t owner = 0;        // user and group ids
+  uint32_t group = 0;
+  bool writable = false;  // this process may write it (access(), a read-only file system counted)
+  int error = 0;  // the system's reason when nothing could be told (ENOENT when missing)
+};
+
 enum class RunLockStatus {
   Held,        // this process holds it until it ends
   TakenByOther,
@@ -136,6 +149,7 @@ class System {
   virtual bool removeFile(const std::string& dosPath) = 0;
   // Exists, is a directory, and this process may create files in it.
   virtual DirectoryCheck checkDirectory(const std::string& dosPath) = 0;
+  virtual PathFacts pathFacts(const std::string& dosPath) = 0;
   // Makes the directory's entries (created, linked, removed names) durable.
   virtual bool syncDirectory(const std::string& dosPath) = 0;
   // The realtime clock in nanoseconds since the epoch, as file times are kept.
