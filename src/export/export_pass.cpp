@@ -163,12 +163,14 @@ class Publication {
  public:
   // storedNames: the directory's listing, to which each name published is
   // added (above every listed number, so it stays in the import's order).
-  Publication(const AreaLink& link, int32_t highPointer, int64_t fileNumber, std::vector<std::string>& storedNames)
+  Publication(const AreaLink& link, int32_t highPointer, int64_t fileNumber, std::vector<std::string>& storedNames,
+              RunProgress& progress)
       : directory_(link.directory),
         conference_(link.conference),
         highPointer_(highPointer),
         fileNumber_(fileNumber),
-        storedNames_(storedNames) {}
+        storedNames_(storedNames),
+        progress_(progress) {}
   int32_t pointer() const { return highPointer_; }
 
   // names: the directory's hidden names (those of other conferences and
@@ -190,7 +192,8 @@ class Publication {
     return path;
   }
   void movePointer(int32_t to, bool durable);
-  void publish(const std::string& temporary);
+  // Returns the name the file got.
+  std::string publish(const std::string& temporary);
   void syncTemporaries();
 
   std::string directory_;
@@ -198,7 +201,9 @@ class Publication {
   int32_t highPointer_;
   int64_t fileNumber_;
   std::vector<std::string>& storedNames_;
+  RunProgress& progress_;
   std::vector<std::string> batch_;  // temporaries written, not yet published
+  std::vector<MessageSummary> batchMessages_;  // batch_'s messages, for the log
   std::vector<StreamHandle> openTemporaries_;  // batch_'s files, open until synced
   int32_t pendingPointer_ = 0;
   size_t batchLimit_ = batchSize;
@@ -215,7 +220,7 @@ void Publication::movePointer(int32_t to, bool durable) {
 
 // The next free number, exclusively: a number that another mail program has
 // taken since the directory was searched is passed by, never overwritten.
-void Publication::publish(const std::string& temporary) {
+std::string Publication::publish(const std::string& temporary) {
   for (;;) {
     ++fileNumber_;
     if (fileNumber_ > highestFileNumber)
@@ -228,7 +233,7 @@ void Publication::publish(const std::string& temporary) {
       fatalError("Unable to write file: %s (%s)!", path.c_str(), platform::errorText(result.error).c_str());
     if (!result.linked) batchLimit_ = 1;
     storedNames_.push_back(storedMessageName(fileNumber_));
-    return;
+    return storedNames_.back();
   }
 }
 
@@ -307,6 +312,8 @@ void Publication::add(int32_t msgNumber, size_t bytes) {
   // file system's journal then commits the whole batch at the first sync,
   // and the others find their data already on disk.
   batch_.push_back(temporary);
+  const StoredMsgHeader& stored = msgBuffer->header;
+  batchMessages_.push_back({"", msgNumber, 0, stored.fromUserName(), stored.toUserName(), stored.subject()});
   openTemporaries_.push_back(std::move(file));
   pendingPointer_ = msgNumber;
 
@@ -337,12 +344,16 @@ void Publication::finishBatch() {
   syncTemporaries();
   syncMsgidStore();
   syncDupeRing();
-  for (const std::string& temporary : batch_) publish(temporary);
+  for (size_t i = 0; i < batch_.size(); ++i) {
+    batchMessages_[i].fileName = publish(batch_[i]);
+    progress_.messageHandled(MessageFate::Exported, batchMessages_[i]);
+  }
   platform::os().syncDirectory(directory_);
   movePointer(pendingPointer_, true);
   for (const std::string& temporary : batch_)
     if (!platform::os().removeFile(pathOf(temporary))) fatalError("Unable to remove file: %s!", pathOf(temporary).c_str());
   batch_.clear();
+  batchMessages_.clear();
 }
 
 // The cheap proof of a leftover: a number no higher than the conference's
@@ -402,7 +413,7 @@ void exportConference(const AreaLink& link, const RunConfig& config, RunProgress
   openHighPointerFile("");
   int16_t records = usableHeaderCount();
 
-  Publication publication(link, readHighPointer(conference), fileNumber, storedNames);
+  Publication publication(link, readHighPointer(conference), fileNumber, storedNames, progress);
   auto proof = [&](Stream* file, const platform::FileFacts& facts, int32_t msgNumber) {
     return leftoverRefusal(file, facts, msgNumber, link, config, netmail);
   };

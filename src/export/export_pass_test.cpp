@@ -46,6 +46,9 @@ TEST(ExportPass, NumbersAboveTheListedFilesAndPassesByTakenNames) {
     EXPECT_EQ(names, expectedNames);
     EXPECT_EQ(rig.counts.exported, 2);
     EXPECT_EQ(rig.progress.exportedTotal, 2);
+    // Each told with the name it got, once it is out.
+    EXPECT_EQ(rig.progress.messages, (std::vector<std::string>{"0 " + c.written[0] + " Fixture subject",
+                                                               "0 " + c.written[1] + " Fixture subject"}));
     EXPECT_NE(rig.bytesOf("ECHO\\" + c.written[0]).find("one\r"), std::string::npos);
     EXPECT_NE(rig.bytesOf("ECHO\\" + c.written[1]).find("two\r"), std::string::npos);
     for (const std::string& name : c.addedSinceListing) EXPECT_EQ(rig.bytesOf("ECHO\\" + name), "another program's");

@@ -125,23 +125,34 @@ StoredRead readStoredMessage(const std::string& path) {
   return {ReadResult::Read, ""};
 }
 
+// The stored message in msgBuffer as the log names it, header texts as they came.
+MessageSummary summaryOf(const std::string& foundName) {
+  const StoredMsgHeader& stored = msgBuffer->header;
+  return {foundName, 0, 0, stored.fromUserName(), stored.toUserName(), stored.subject()};
+}
+
+// ownExport: the file is one this run's export wrote; read back, its text is
+// in the ring, and it is counted apart from the duplicates.
 void importStoredMessage(ImportPosting& posting, const AreaLink& link, const RunConfig& config,
-                         const std::string& foundName) {
+                         const std::string& foundName, bool ownExport) {
   ConferenceCounts& counts = *posting.counts;
+  RunProgress& progress = *posting.progress;
   StoredRead read = readStoredMessage(storedMessagePath(link.directory, foundName));
   if (read.result == ReadResult::StillBeingWritten) {
     ++counts.stillBeingWritten;
-    posting.progress->leftAlone(foundName, "still being written; taken by the next run");
+    progress.leftAlone(foundName, "still being written; taken by the next run");
   }
   if (read.result == ReadResult::LeftAlone) {
     ++(read.notAFile ? counts.notFiles : counts.unreadable);
-    posting.progress->leftAlone(foundName, read.why);
+    progress.leftAlone(foundName, read.why);
   }
+  if (read.result == ReadResult::PassedBy) progress.messageHandled(MessageFate::NoText, MessageSummary{foundName});
   if (read.result != ReadResult::Read) return;
   ++counts.read;
   uint32_t crc = prepareImportedText(msgBuffer->text, bodyBuffer->text);
   if (findInSortedRing(crc) != -1) {
-    ++counts.duplicates;
+    ++(ownExport ? counts.ownExports : counts.duplicates);
+    progress.messageHandled(ownExport ? MessageFate::OwnExport : MessageFate::Duplicate, summaryOf(foundName));
     return;
   }
   // From here on the message counts as seen, whatever the tests below decide.
@@ -157,10 +168,20 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const Run
   // On disk right after the last part is posted (or the message refused): a
   // crash before this write is the one way a message gets posted twice.
   storeDupeRingEntry();
-  if (verdict == HeaderVerdict::MailerReport) ++counts.mailerReports;
-  if (verdict == HeaderVerdict::RefusedByAddress) ++counts.refusedByAddress;
-  if (verdict != HeaderVerdict::Taken) return;
-  if (counts.parts > partsBefore) ++counts.posted;
+  MessageSummary summary = summaryOf(foundName);
+  if (verdict == HeaderVerdict::MailerReport) {
+    ++counts.mailerReports;
+    progress.messageHandled(MessageFate::MailerReport, summary);
+  }
+  if (verdict == HeaderVerdict::RefusedByAddress) {
+    ++counts.refusedByAddress;
+    progress.messageHandled(MessageFate::RefusedByAddress, summary);
+  }
+  if (verdict != HeaderVerdict::Taken || counts.parts == partsBefore) return;
+  ++counts.posted;
+  summary.parts = counts.parts - partsBefore;
+  summary.velmorNumber = headerFile.record.msgNumber();  // the last part's
+  progress.messageHandled(MessageFate::Posted, summary);
 }
 
 }  // namespace
@@ -176,7 +197,7 @@ void reportNotFiles(const std::vector<platform::PassedOverName>& names, RunProgr
 }
 
 void importConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
-                      ConferenceCounts& counts, const std::vector<std::string>& storedNames) {
+                      ConferenceCounts& counts, const std::vector<std::string>& storedNames, size_t ownExportsFrom) {
   ImportPosting posting;
   posting.conference = link.conference;
   posting.progress = &progress;
@@ -189,7 +210,8 @@ void importConference(const AreaLink& link, const RunConfig& config, RunProgress
   posting.textFile = openMessageTextFile(link.conference);
 
   progress.importStarted();
-  for (const std::string& name : storedNames) {
+  for (size_t i = 0; i < storedNames.size(); ++i) {
+    const std::string& name = storedNames[i];
     // One stray file (NEWS.MSG) must not stop every nightly run: it is left
     // where it lies, for the sysop to see in the log.
     if (!isStoredMessageName(name)) {
@@ -198,7 +220,7 @@ void importConference(const AreaLink& link, const RunConfig& config, RunProgress
       continue;
     }
     ++counts.found;
-    importStoredMessage(posting, link, config, name);
+    importStoredMessage(posting, link, config, name, i >= ownExportsFrom);
     endRunIfStopRequested();
   }
 
