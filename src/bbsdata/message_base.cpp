@@ -18,7 +18,14 @@ int16_t usableHeaderCount() {
   return static_cast<int16_t>(count);
 }
 
+bool headerFileWhole() {
+  return !headerFile.openFlag || fileLength(headerFile.stream.get()) % MessageHeaderRecord::size == 0;
+}
+
 void requireHeaderRoom() {
+  if (!headerFileWhole())
+    fatalError("Message header file not a whole number of records (%d bytes): %s", fileLength(headerFile.stream.get()),
+               headerFile.storedPath.c_str());
   // The next record number would not fit the 16-bit count and would come out
   // negative.
   if (headerCount() >= maxHeaderRecords) fatalError("Message header file full: %s", headerFile.storedPath.c_str());

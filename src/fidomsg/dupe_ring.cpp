@@ -130,14 +130,17 @@ void saveDupeRing(int16_t conference) {
   writeRingBytes(bytes, 0, ringFileSize, name);
 }
 
-void storeDupeRingEntry() {
-  if (!ringFile) return;
-  std::string name = ringFileName(ringConference);
+bool tryStoreDupeRingEntry() {
+  if (!ringFile) return true;
   uint8_t next[4], value[4];
   store32(next, dupeRing->nextSlot);
   store32(value, dupeRing->crcs[lastFilledSlot]);
   WritePiece pieces[] = {{0, next, 4}, {4 + 4 * int64_t{lastFilledSlot}, value, 4}};
-  if (!lockedWritePieces(pieces, 2, ringFile.get())) fatalError("Disk write error: %s!", name.c_str());
+  return lockedWritePieces(pieces, 2, ringFile.get());
+}
+
+void storeDupeRingEntry() {
+  if (!tryStoreDupeRingEntry()) fatalError("Disk write error: %s!", ringFileName(ringConference).c_str());
 }
 
 void syncDupeRing() {

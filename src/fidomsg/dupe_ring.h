@@ -43,6 +43,8 @@ void addToDupeRing(uint32_t crc);
 // between the two leaves the new value out (one message handled again)
 // rather than in a slot the next value overwrites (lost later, silently).
 void storeDupeRingEntry();
+// The same, ending nothing: false when the write failed.
+bool tryStoreDupeRingEntry();
 // fdatasync of the ring file: the values written are on the disk.
 void syncDupeRing();
 void closeDupeRingFile();

@@ -144,19 +144,30 @@ TEST(OtherNodePosting, WhileHarlowImportsIntoTheSameConference) {
   for (size_t k = 0; k < base.messages.size(); ++k) EXPECT_EQ(base.messages[k].msgNumber, static_cast<int32_t>(k + 1));
   int total = locals + foreign + others;
   EXPECT_EQ(highestMsgNumber(bbs, busyConference), total);
-  EXPECT_EQ(velmor_fixture::readHarlowHgh(dir.path()), std::vector<int32_t>{total});
+  // The pointer stops below the node's postings; Harlow's own above them
+  // are named in 1.OWN instead.
+  EXPECT_EQ(velmor_fixture::readHarlowHgh(dir.path()), std::vector<int32_t>{waitingAt});
+  EXPECT_EQ(fs::file_size(dir.path() / "1.own"), 8u * (foreign - heldForeign + 1));
 
-  // Harlow set HARLOW.HGH to each number it posted, the last above the
-  // node's postings, so the next export starts above them all: measured
-  // and reported here, since that is how the pointer is meant to move.
+  // The next run sends the node's postings out, each once, and none of
+  // Harlow's own, and then has no more use for 1.OWN.
   ChildProcess next({"harlow"}, dir.path());
   EXPECT_EQ(next.waitOrKill(60s), 0);
   EchoState echo = readEcho(dir.path() / "ECHO");
   int exported = 0;
-  for (int i = 1; i <= others; ++i) exported += echo.count(otherAuthor, std::string(otherAuthor) + " post " + std::to_string(i));
+  for (int i = 1; i <= others; ++i) {
+    int times = echo.count(otherAuthor, std::string(otherAuthor) + " post " + std::to_string(i));
+    EXPECT_EQ(times, 1) << i;
+    exported += times;
+  }
+  // Each stored message of the echo directory is still there once, and no
+  // copy of it went out.
+  for (int i = 1; i <= foreign; ++i) EXPECT_EQ(echo.count("Far Away", foreignSubject(i)), 1) << i;
   std::printf("[ figures  ] other node's network postings exported by the next run: %d of %d\n", exported, others);
   ::testing::Test::RecordProperty("other_node_postings_exported", exported);
   EXPECT_EQ(readBase(bbs, busyConference).messages.size(), static_cast<size_t>(total)) << "nothing came back in";
+  EXPECT_EQ(velmor_fixture::readHarlowHgh(dir.path()), std::vector<int32_t>{total});
+  EXPECT_FALSE(fs::exists(dir.path() / "1.own"));
 }
 
 // Without any coordination, the node posts one message every few
