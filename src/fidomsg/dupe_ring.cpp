@@ -18,6 +18,7 @@ std::string ringFileName(int16_t conference) { return std::to_string(conference)
 StreamHandle ringFile;
 int16_t ringConference = 0;
 uint32_t lastFilledSlot = 0;
+uint32_t valueOverwritten = 0;  // what that slot held before
 
 uint32_t load32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -139,6 +140,12 @@ bool tryStoreDupeRingEntry() {
   return lockedWritePieces(pieces, 2, ringFile.get());
 }
 
+bool takeBackDupeRingEntry() {
+  dupeRing->crcs[lastFilledSlot] = valueOverwritten;
+  dupeRing->nextSlot = lastFilledSlot;
+  return tryStoreDupeRingEntry();
+}
+
 void storeDupeRingEntry() {
   if (!tryStoreDupeRingEntry()) fatalError("Disk write error: %s!", ringFileName(ringConference).c_str());
 }
@@ -151,6 +158,7 @@ void addToDupeRing(uint32_t crc) {
   // In range after every load; the modulo keeps a value set anywhere else
   // from ever reaching past the slots.
   uint32_t slot = dupeRing->nextSlot % ringSlots;
+  valueOverwritten = dupeRing->crcs[slot];
   dupeRing->crcs[slot] = crc;
   lastFilledSlot = slot;
   dupeRing->nextSlot = slot + 1 == ringSlots ? 0 : slot + 1;

@@ -45,6 +45,10 @@ void addToDupeRing(uint32_t crc);
 void storeDupeRingEntry();
 // The same, ending nothing: false when the write failed.
 bool tryStoreDupeRingEntry();
+// Takes the value last added back out, in memory and on disk (the slot gets
+// the value it held before, the next-slot index goes back), as if it had
+// never been added; ends nothing: false when the write failed.
+bool takeBackDupeRingEntry();
 // fdatasync of the ring file: the values written are on the disk.
 void syncDupeRing();
 void closeDupeRingFile();

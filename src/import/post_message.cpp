@@ -75,8 +75,10 @@ void takeBackStoredMessage() {
     tell(*posting, std::to_string(kept) + " of " + std::to_string(parts.size()) + " parts stay posted in " +
                        conferenceText(*posting) + ": another program posted after them" +
                        (stored ? "; the message counts as seen" : "; its ring entry could not be stored"));
-  } else if (!parts.empty()) {
-    tell(*posting, "The posting into " + conferenceText(*posting) + " was taken back");
+  } else {
+    // The message goes as it came: the next run takes it afresh.
+    if (!takeBackDupeRingEntry()) tell(*posting, "The ring entry of the message could not be taken back");
+    if (!parts.empty()) tell(*posting, "The posting into " + conferenceText(*posting) + " was taken back");
   }
   parts.clear();
   posting->undo.active = false;
