@@ -77,6 +77,8 @@
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/high_pointer_file.h"
+#include "bbsdata/own_postings.h"
+#include "bbsdata/velmor_paths.h"
 #include "config/run_config.h"
 #include "export/msgid_store.h"
 #include "export/optional_kludges.h"
@@ -137,14 +139,24 @@ void setHeader(StoredMsgHeader& stored, const MessageHeaderRecord& header, const
   setAddresses(stored, header, link, config, netmail);
 }
 
+// Whether the header's text (the low 16 bits of its length, as read) lies
+// wholly inside the text file: one that does not would go out with an empty
+// or a foreign body.
+bool textInFile(const MessageHeaderRecord& header, Stream* textFile) {
+  int64_t start = header.textOffset();
+  return start >= 0 && start + static_cast<uint16_t>(header.textLength()) <= fileLength(textFile);
+}
+
 // Builds the stored message for the header record in hand into msgBuffer:
-// the header, then the body with its NUL. Returns the bytes of both.
-size_t buildStoredMessage(const AreaLink& link, const RunConfig& config, bool netmail) {
+// the header, then the body with its NUL. Returns the bytes of both, or
+// nothing when the text lies outside the text file.
+std::optional<size_t> buildStoredMessage(const AreaLink& link, const RunConfig& config, bool netmail) {
   const MessageHeaderRecord& header = headerFile.record;
+  StreamHandle textFile = openMessageTextFile(link.conference);
+  if (!textInFile(header, textFile.get())) return std::nullopt;
   StoredMsgHeader& stored = msgBuffer->header;
   setHeader(stored, header, link, config, netmail);
 
-  StreamHandle textFile = openMessageTextFile(link.conference);
   OutgoingBody body(msgBuffer->text, sizeof msgBuffer->text, config.tagline, config.addressText);
   body.appendHeaderKludges(stored);
   appendOptionalKludges(body, link, config, header);
@@ -396,6 +408,13 @@ void checkEchoDirectory(const std::string& directory) {
   fatalError("%s: %s (%s)", problem, directory.c_str(), platform::errorText(check.error).c_str());
 }
 
+// Once the pointer is on disk past every own posting, the file goes.
+void forgetPassedOwnPostings(int16_t conference, const std::vector<OwnPosting>& ownPostings, int32_t pointer) {
+  if (ownPostings.empty() || ownPostings.back().msgNumber > pointer) return;
+  syncHighPointerFile();
+  forgetOwnPostings(conference);
+}
+
 }  // namespace
 
 void exportConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
@@ -413,7 +432,16 @@ void exportConference(const AreaLink& link, const RunConfig& config, RunProgress
   openHighPointerFile("");
   int16_t records = usableHeaderCount();
 
-  Publication publication(link, readHighPointer(conference), fileNumber, storedNames, progress);
+  int32_t highPointer = readHighPointer(conference);
+  if (highPointer > conferenceFile.record.highestMsgNumber())
+    progress.warning("The HARLOW.HGH pointer of conference " + std::to_string(conference) + " (" +
+                     std::to_string(highPointer) + ") stands above its highest message number (" +
+                     std::to_string(conferenceFile.record.highestMsgNumber()) + ")");
+  // Harlow's own postings above the pointer, which go out no more than the
+  // messages below it (own_postings.h).
+  std::vector<OwnPosting> ownPostings = readOwnPostings(conference);
+
+  Publication publication(link, highPointer, fileNumber, storedNames, progress);
   auto proof = [&](Stream* file, const platform::FileFacts& facts, int32_t msgNumber) {
     return leftoverRefusal(file, facts, msgNumber, link, config, netmail);
   };
@@ -437,16 +465,26 @@ void exportConference(const AreaLink& link, const RunConfig& config, RunProgress
     lookedAt = header.msgNumber();
     bool wanted = !header.statusBit(MessageHeaderRecord::noExportBit) &&
                   (header.statusBit(MessageHeaderRecord::networkBit) || netmail);
-    if (!wanted) {
+    if (!wanted || isOwnPosting(ownPostings, header)) {
       publication.passBy(header.msgNumber());
+      continue;
+    }
+    int32_t msgNumber = header.msgNumber();
+    std::optional<size_t> bytes = buildStoredMessage(link, config, netmail);
+    if (!bytes) {
+      progress.warning("Message " + std::to_string(msgNumber) + " of conference " + std::to_string(conference) +
+                       " not exported: its text (" + std::to_string(header.textOffset()) + ", " +
+                       std::to_string(static_cast<uint16_t>(header.textLength())) + " bytes) lies outside " +
+                       velmorDataPath(messageTextFileName(conference)));
+      publication.passBy(msgNumber);
       continue;
     }
     ++counts.exported;
     progress.exported(counts.exported);
-    int32_t msgNumber = header.msgNumber();
-    publication.add(msgNumber, buildStoredMessage(link, config, netmail));
+    publication.add(msgNumber, *bytes);
   }
   publication.finishBatch();
+  forgetPassedOwnPostings(conference, ownPostings, publication.pointer());
   closeHighPointerFile();
   closeHeaderFile();
   closeMsgidStore();

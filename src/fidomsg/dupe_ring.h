@@ -43,6 +43,12 @@ void addToDupeRing(uint32_t crc);
 // between the two leaves the new value out (one message handled again)
 // rather than in a slot the next value overwrites (lost later, silently).
 void storeDupeRingEntry();
+// The same, ending nothing: false when the write failed.
+bool tryStoreDupeRingEntry();
+// Takes the value last added back out, in memory and on disk (the slot gets
+// the value it held before, the next-slot index goes back), as if it had
+// never been added; ends nothing: false when the write failed.
+bool takeBackDupeRingEntry();
 // fdatasync of the ring file: the values written are on the disk.
 void syncDupeRing();
 void closeDupeRingFile();

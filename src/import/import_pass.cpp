@@ -7,6 +7,7 @@
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/high_pointer_file.h"
+#include "bbsdata/own_postings.h"
 #include "config/run_config.h"
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/echo_directory.h"
@@ -162,12 +163,14 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const Run
   const ConferenceRecord& conference = conferenceFile.record;
   clearHeader();
   int32_t partsBefore = counts.parts;
+  beginStoredMessage(posting);
   HeaderVerdict verdict = convertImportedMessage(
       msgBuffer->header, msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text, link, conference.netmailFlag() != 0,
       conference.networkFlag() != 0, config, headerFile.record, [&posting] { postImportedMessage(posting); });
   // On disk right after the last part is posted (or the message refused): a
   // crash before this write is the one way a message gets posted twice.
   storeDupeRingEntry();
+  finishStoredMessage(posting);
   MessageSummary summary = summaryOf(foundName);
   if (verdict == HeaderVerdict::MailerReport) {
     ++counts.mailerReports;
@@ -206,7 +209,7 @@ void importConference(const AreaLink& link, const RunConfig& config, RunProgress
   readConferenceRecord(link.conference);
   openHeaderFile(link.conference);
   openHighPointerFile("");
-  readHighPointer(link.conference);
+  posting.highPointer = readHighPointer(link.conference);
   posting.textFile = openMessageTextFile(link.conference);
 
   progress.importStarted();
@@ -227,6 +230,7 @@ void importConference(const AreaLink& link, const RunConfig& config, RunProgress
   // The pass's postings reach the disk before the ring's last save does, so
   // a power cut costs at most what the conference in hand had not synced.
   posting.textFile->syncData();
+  closeOwnPostings();
   if (headerFile.stream) headerFile.stream->syncData();
   syncHighPointerFile();
   closeHighPointerFile();
