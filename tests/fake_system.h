@@ -63,7 +63,7 @@ class FakeSystem : public platform::System {
 
   // Publishing moves the bytes to the new name (as a link would share them).
   platform::PublishResult publishFile(const std::string& temp, const std::string& target) override;
-  bool removeFile(const std::string& path) override;
+  platform::CallResult removeFile(const std::string& path) override;
   // What checkDirectory answers: the entry for the path (letter case and
   // separators as for files), else `directory`.
   platform::DirectoryCheck directory{platform::DirectoryStatus::Usable, 0};
@@ -73,7 +73,7 @@ class FakeSystem : public platform::System {
   // is a directory when files lie under it or `directories` names it (as
   // usable or not writable); anything else is missing.
   platform::PathFacts pathFacts(const std::string& path) override;
-  bool syncDirectory(const std::string&) override { return true; }
+  platform::CallResult syncDirectory(const std::string&) override { return {}; }
   int64_t now = 0;
   int64_t nowNanoseconds() override { return now; }
   platform::RunLockStatus holdRunLock(const std::string&) override { return platform::RunLockStatus::Held; }

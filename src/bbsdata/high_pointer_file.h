@@ -18,7 +18,10 @@ void openHighPointerFile(const std::string& directory);
 // run with the read error.
 int32_t readHighPointer(int16_t conference);
 // Items written by the locked write (1, or 0 when the lock stayed taken).
-size_t writeHighPointer(int16_t conference, int32_t pointer);
+[[nodiscard]] size_t writeHighPointer(int16_t conference, int32_t pointer);
+// Ends the run for a failed transfer of HARLOW.HGH with the message and the
+// reason of its last failed call.
+[[noreturn]] void highPointerFault(const char* message);
 // The undo of a posting: sets the pointer back to `before` when it still
 // holds `expected`. Ends nothing; false when the file could not be reached.
 bool restoreHighPointer(int16_t conference, int32_t expected, int32_t before);

@@ -169,7 +169,7 @@ TEST_F(MessageTextTest, AReadNeverGoesPastTheBufferAndAlwaysEndsInANul) {
 TEST_F(MessageTextTest, ATextFileThatCannotBeOpenedIsNamedAsJoined) {
   runConfig.mainDirectory = (scratch.path() / "nobbs").string();
   EXPECT_EQ(fatalMessageOf([] { openMessageTextFile(12); }),
-            "Unable to open: " + runConfig.mainDirectory + "\\MWORK\\M0012.TXT");
+            "Unable to open: " + runConfig.mainDirectory + "\\MWORK\\M0012.TXT (No such file or directory)");
   // A missing text file in an existing directory is created.
   runConfig.mainDirectory = tree.mainDirectory();
   openMessageTextFile(12);

@@ -182,7 +182,7 @@ TEST_F(StartVelmorFilesTest, AMissingConferenceFileCountsNoConferences) {
 TEST_F(StartVelmorFilesTest, AMissingDirectoryCannotBeOpened) {
   tree.writeSystem("Sam Sysop");
   std::filesystem::remove_all(tree.path("MWORK"));
-  EXPECT_EQ(fatalMessageOf(startVelmorFiles), "Unable to open: " + storedPath("MWORK\\MCONF.DAT"));
+  EXPECT_EQ(fatalMessageOf(startVelmorFiles), "Unable to open: " + storedPath("MWORK\\MCONF.DAT") + " (No such file or directory)");
 }
 
 }  // namespace

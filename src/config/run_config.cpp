@@ -8,7 +8,9 @@
 
 #include "base/fatal_error.h"
 #include "config/text_routines.h"
+#include "platform/process_info.h"
 #include "sharedio/shared_io.h"
+#include "sharedio/system_fault.h"
 
 RunConfig runConfig;
 
@@ -262,6 +264,22 @@ std::string describeIgnoredLine(const IgnoredLine& line) {
   return "HARLOW.CFG line " + std::to_string(line.lineNumber) + ": " + what + ", line ignored";
 }
 
+namespace {
+
+const char* const configurationName = "HARLOW.CFG";
+const char* const missingConfiguration = "Unable to find HARLOW.CFG";
+const char* const unreadableConfiguration = "Unable to open HARLOW.CFG";
+
+// A file that is there and will not open is never called missing.
+std::string configurationOpenFault(const OpenFailure& failure) {
+  if (failure.status == platform::OpenStatus::Missing) return missingConfiguration;
+  if (failure.status == platform::OpenStatus::NotRegular)
+    return std::string(unreadableConfiguration) + " (a " + platform::fileKindName(failure.kind) + ", not read)";
+  return withSystemReason(unreadableConfiguration, failure.error);
+}
+
+}  // namespace
+
 std::vector<std::string> readConfiguration() {
   // Starts from the empty configuration, so a second load (the tests load
   // many) sees nothing of the first.
@@ -271,8 +289,11 @@ std::vector<std::string> readConfiguration() {
   tooManyLinks = tooManyAkas = false;
   {
     // Closed at the end of the block, also when a test's fatal hook throws.
-    StreamHandle stream = openShared("HARLOW.CFG", "r+t", ShareMode::DenyNone);
-    if (!stream) return {"Unable to find HARLOW.CFG"};
+    // Read only: the run never writes its configuration, and a sysop may
+    // keep it read-only for the BBS's user (the run lock has its own open).
+    OpenFailure failure;
+    StreamHandle stream = openShared(configurationName, "rt", ShareMode::DenyNone, &failure);
+    if (!stream) return {configurationOpenFault(failure)};
     readLines(stream.get());
   }
   trimField(runConfig.mainDirectory);
@@ -306,7 +327,14 @@ std::vector<std::string> readConfiguration() {
   return faults;
 }
 
+bool isConfigurationOpenFault(const std::string& fault) {
+  return fault.starts_with(missingConfiguration) || fault.starts_with(unreadableConfiguration);
+}
+
 void loadConfiguration() {
   std::vector<std::string> found = readConfiguration();
-  if (!found.empty()) fatalError("%s", found.front().c_str());
+  if (found.empty()) return;
+  if (isConfigurationOpenFault(found.front()))
+    fatalErrorAt(platform::hostPathOf(configurationName).c_str(), "%s", found.front().c_str());
+  fatalError("%s", found.front().c_str());
 }

@@ -75,6 +75,9 @@ std::vector<std::string> readConfiguration();
 // readConfiguration, then the first fault, if any, ends the run through
 // FatalErrorHook.
 void loadConfiguration();
+// Whether a fault of readConfiguration is that HARLOW.CFG could not be
+// opened (missing, or there and not readable): nothing was read then.
+bool isConfigurationOpenFault(const std::string& fault);
 
 // The kind only picks the wording of the two messages (no ":", no "/").
 enum class AddressKind { Address, FakeAddress, Aka };

@@ -198,9 +198,9 @@ TEST(LoadConfiguration, FileThatCannotBeOpened) {
   TempDir dir;
   CatchFatal fatal;
   EXPECT_EQ(fatalMessageOf(loadConfiguration), "Unable to find HARLOW.CFG");
-  // Present but not openable for update: given up after the retries.
+  // Present but no file: never called missing.
   std::filesystem::create_directory(dir.path() / "HARLOW.CFG");
-  EXPECT_EQ(fatalMessageOf(loadConfiguration), "Unable to find HARLOW.CFG");
+  EXPECT_EQ(fatalMessageOf(loadConfiguration), "Unable to open HARLOW.CFG (a directory, not read)");
 }
 
 TEST(LoadConfiguration, FileNameLetterCaseIgnored) {

@@ -93,6 +93,7 @@
 #include "platform/stop_signals.h"
 #include "platform/system.h"
 #include "sharedio/stop_point.h"
+#include "sharedio/system_fault.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ void Publication::movePointer(int32_t to, bool durable) {
   highPointer_ = to;
   // A pointer write that never got its lock would let the next run export
   // the published messages again.
-  if (writeHighPointer(conference_, to) != 1) fatalError("Disk write error: High message pointer file!");
+  if (writeHighPointer(conference_, to) != 1) highPointerFault("Disk write error: High message pointer file!");
   flushHighPointerFile();
   if (durable) syncHighPointerFile();
 }
@@ -242,7 +243,7 @@ std::string Publication::publish(const std::string& temporary) {
     platform::PublishResult result = platform::os().publishFile(pathOf(temporary), path);
     if (result.status == platform::PublishStatus::Exists) continue;
     if (result.status != platform::PublishStatus::Published)
-      fatalError("Unable to write file: %s (%s)!", path.c_str(), platform::errorText(result.error).c_str());
+      fatalSystemError(result.error, path, "Unable to write file: %s!", path.c_str());
     if (!result.linked) batchLimit_ = 1;
     storedNames_.push_back(storedMessageName(fileNumber_));
     return storedNames_.back();
@@ -279,7 +280,7 @@ void Publication::settleLeftovers(const std::vector<std::string>& names, const L
     bool linked = facts.links >= 2;
     if (!linked && *msgNumber > highPointer_) {
       file.reset();
-      if (!platform::os().removeFile(pathOf(name))) fatalError("Unable to remove file: %s!", pathOf(name).c_str());
+      removeFileOrEnd(pathOf(name));
       continue;
     }
     std::string refused = proof(file.get(), facts, *msgNumber);
@@ -298,10 +299,9 @@ void Publication::settleLeftovers(const std::vector<std::string>& names, const L
     published.push_back(name);
   }
   if (published.empty()) return;
-  platform::os().syncDirectory(directory_);
+  syncDirectoryOrEnd(directory_);
   if (pointer != highPointer_) movePointer(pointer, true);
-  for (const std::string& name : published)
-    if (!platform::os().removeFile(pathOf(name))) fatalError("Unable to remove file: %s!", pathOf(name).c_str());
+  for (const std::string& name : published) removeFileOrEnd(pathOf(name));
 }
 
 void Publication::add(int32_t msgNumber, size_t bytes) {
@@ -310,15 +310,18 @@ void Publication::add(int32_t msgNumber, size_t bytes) {
   // Exclusive: a plain create would read the whole (large) directory to look
   // for the name in other letter cases. A name still taken can only be an
   // unsettled leftover of this very message, which goes.
-  platform::OpenStatus status;
-  StreamHandle file = openShared(path, "w+bx", ShareMode::DenyWrite, &status);
-  if (!file && status == platform::OpenStatus::Exists && platform::os().removeFile(path))
-    file = openShared(path, "w+bx", ShareMode::DenyWrite, &status);
-  if (!file) fatalError("Unable to open file: %s!", path.c_str());
+  OpenFailure failure;
+  StreamHandle file = openShared(path, "w+bx", ShareMode::DenyWrite, &failure);
+  if (!file && failure.status == platform::OpenStatus::Exists) {
+    removeFileOrEnd(path);
+    file = openShared(path, "w+bx", ShareMode::DenyWrite, &failure);
+  }
+  if (!file) fatalSystemError(failure.error, path, "Unable to open file: %s!", path.c_str());
   // One write: the file is never seen with a header and no text, even here.
   if (lockedWrite(msgBuffer, bytes, 1, file.get()) != 1) {
+    int error = file->lastError();
     file.reset();
-    fatalError("Disk write error: %s!", path.c_str());
+    fatalSystemError(error, path, "Disk write error: %s!", path.c_str());
   }
   // Kept open and synced with the rest of the batch (finishBatch): the
   // file system's journal then commits the whole batch at the first sync,
@@ -345,8 +348,9 @@ void Publication::syncTemporaries() {
   for (const StreamHandle& file : openTemporaries_) file->startWriteback();
   for (size_t i = 0; i < openTemporaries_.size(); ++i) {
     bool synced = openTemporaries_[i]->syncData();
+    int error = openTemporaries_[i]->lastError();
     openTemporaries_[i].reset();
-    if (!synced) fatalError("Disk write error: %s!", pathOf(batch_[i]).c_str());
+    if (!synced) fatalSystemError(error, pathOf(batch_[i]), "Disk write error: %s!", pathOf(batch_[i]).c_str());
   }
   openTemporaries_.clear();
 }
@@ -360,10 +364,9 @@ void Publication::finishBatch() {
     batchMessages_[i].fileName = publish(batch_[i]);
     progress_.messageHandled(MessageFate::Exported, batchMessages_[i]);
   }
-  platform::os().syncDirectory(directory_);
+  syncDirectoryOrEnd(directory_);
   movePointer(pendingPointer_, true);
-  for (const std::string& temporary : batch_)
-    if (!platform::os().removeFile(pathOf(temporary))) fatalError("Unable to remove file: %s!", pathOf(temporary).c_str());
+  for (const std::string& temporary : batch_) removeFileOrEnd(pathOf(temporary));
   batch_.clear();
   batchMessages_.clear();
 }

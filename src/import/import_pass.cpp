@@ -7,6 +7,7 @@
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/high_pointer_file.h"
+#include "bbsdata/velmor_paths.h"
 #include "bbsdata/own_postings.h"
 #include "config/run_config.h"
 #include "fidomsg/dupe_ring.h"
@@ -17,6 +18,7 @@
 #include "import/post_message.h"
 #include "platform/system.h"
 #include "sharedio/stop_point.h"
+#include "sharedio/system_fault.h"
 
 StillWritingRule& stillWritingRule() {
   static StillWritingRule rule;
@@ -229,9 +231,16 @@ void importConference(const AreaLink& link, const RunConfig& config, RunProgress
 
   // The pass's postings reach the disk before the ring's last save does, so
   // a power cut costs at most what the conference in hand had not synced.
-  posting.textFile->syncData();
+  // A sync that fails ends the run as a failed write would: the ring must
+  // not reach the disk ahead of postings that may not have.
+  if (!posting.textFile->syncData()) {
+    std::string path = velmorDataPath(messageTextFileName(link.conference));
+    fatalSystemError(posting.textFile->lastError(), path, "Disk write error: %s!", path.c_str());
+  }
   closeOwnPostings();
-  if (headerFile.stream) headerFile.stream->syncData();
+  if (headerFile.stream && !headerFile.stream->syncData())
+    fatalSystemError(headerFile.stream->lastError(), headerFile.storedPath, "Disk write error: %s",
+                     headerFile.storedPath.c_str());
   syncHighPointerFile();
   closeHighPointerFile();
   posting.textFile.reset();

@@ -13,6 +13,7 @@
 #include "bbsdata/velmor_paths.h"
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/message_buffers.h"
+#include "sharedio/system_fault.h"
 
 namespace {
 
@@ -124,8 +125,10 @@ void postImportedMessage(ImportPosting& posting) {
   TextPlacement placement = appendMessageText(posting.textFile.get(), bodyBuffer->text, std::strlen(bodyBuffer->text));
   part.textStart = placement.textOffset;
   part.textEnd = int64_t{placement.textOffset} + placement.textLength;
-  if (!placement.written)
-    fatalError("Disk write error: %s!", velmorDataPath(messageTextFileName(conference)).c_str());
+  if (!placement.written) {
+    std::string path = velmorDataPath(messageTextFileName(conference));
+    fatalSystemError(streamError(posting.textFile.get()), path, "Disk write error: %s!", path.c_str());
+  }
 
   readConferenceRecord(conference);
   int32_t number = conferenceFile.record.highestMsgNumber() + 1;
@@ -145,7 +148,7 @@ void postImportedMessage(ImportPosting& posting) {
   if (posting.highPointer >= number - 1) {
     part.pointerMoved = true;
     part.pointerBefore = posting.highPointer;
-    if (writeHighPointer(conference, number) != 1) fatalError("Disk write error: High message pointer file!");
+    if (writeHighPointer(conference, number) != 1) highPointerFault("Disk write error: High message pointer file!");
     posting.highPointer = number;
   } else {
     part.ownEntryAt = appendOwnPosting(conference, {number, headerFingerprint(header)});
@@ -154,7 +157,8 @@ void postImportedMessage(ImportPosting& posting) {
   int16_t records = usableHeaderCount();
   part.headerStart = int64_t{records} * MessageHeaderRecord::size;
   writeHeader(records + 1);
-  posting.textFile->flush();
+  // Transfers go straight to the file: a flush has nothing held back to lose.
+  (void)posting.textFile->flush();
   flushHighPointerFile();
 
   recordPostedMessage(header.fromName(), header.toName(), conference, &part.counters);

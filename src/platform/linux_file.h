@@ -27,6 +27,7 @@ class LinuxFile : public File {
   bool syncData() override;
   void startWriteback() override;
   FileFacts facts() override;
+  int lastError() const override { return lastError_; }
 
   // Closes the descriptor; the object stays and every later call fails.
   void closeDescriptor();
@@ -36,6 +37,8 @@ class LinuxFile : public File {
   bool textMode_;
   bool readOnly_;
   int64_t position_ = 0;
+  int lastError_ = 0;
+  bool failed(int error);  // keeps the error; false
 };
 
 // Every LinuxFile alive, for the exit routine that closes them all.

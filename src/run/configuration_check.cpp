@@ -65,10 +65,10 @@ class Checker {
   bool configuration() {
     std::vector<std::string> faults = readConfiguration();
     // Only the open gives this message; nothing was read then.
-    if (!faults.empty() && faults.front() == "Unable to find HARLOW.CFG") {
+    if (!faults.empty() && isConfigurationOpenFault(faults.front())) {
       platform::PathFacts facts = platform::os().pathFacts("HARLOW.CFG");
-      fatal("HARLOW.CFG: " + std::string(facts.exists ? "cannot be opened for reading and update" : "missing") +
-            " in " + platform::currentDirectory());
+      fatal(facts.exists ? faults.front() + " in " + platform::currentDirectory()
+                         : "HARLOW.CFG: missing in " + platform::currentDirectory());
       return false;
     }
     // The words a run says on standard error.

@@ -63,7 +63,10 @@ void loggedFatalHandler(const char* message) {
   if (runLog != nullptr) {
     openLogIfNamed();
     reportIgnoredLines(*runLog);
-    runLog->fatal(phase, message);
+    // The message names the file as the run does; the log also says where
+    // it lies on disk.
+    std::string diskPath = fatalErrorDiskPath();
+    runLog->fatal(phase, diskPath.empty() ? message : std::string(message) + " [on disk: " + diskPath + "]");
     runLog->runEnded(1);
   }
   shownBy(message);
