@@ -76,7 +76,7 @@ class FakeSystem : public platform::System {
   platform::CallResult syncDirectory(const std::string&) override { return {}; }
   int64_t now = 0;
   int64_t nowNanoseconds() override { return now; }
-  platform::RunLockStatus holdRunLock(const std::string&) override { return platform::RunLockStatus::Held; }
+  platform::RunLock holdRunLock(const std::string&) override { return {platform::RunLockStatus::Held, 0}; }
 };
 
 // Installs a FakeSystem for the lifetime of the object.

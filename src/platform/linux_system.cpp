@@ -317,16 +317,17 @@ class LinuxSystem : public System {
     return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
   }
 
-  RunLockStatus holdRunLock(const std::string& dosPath) override {
+  RunLock holdRunLock(const std::string& dosPath) override {
     HostPath host = resolveDosPath(dosPath, true);
-    if (!host.exists) return RunLockStatus::Unavailable;
-    // Never closed: the lock lasts as long as the process.
+    if (!host.exists) return {RunLockStatus::Missing, ENOENT};
+    // Never closed: the lock lasts as long as the process. A write lock
+    // needs a descriptor open for writing.
     int fd = ::open(host.path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return RunLockStatus::Unavailable;
+    if (fd < 0) return {errno == ENOENT ? RunLockStatus::Missing : RunLockStatus::Unavailable, errno};
     int error = 0;
-    if (lockRegion(fd, runLockByte, 1, error)) return RunLockStatus::Held;
+    if (lockRegion(fd, runLockByte, 1, error)) return {RunLockStatus::Held, 0};
     ::close(fd);
-    return error == EAGAIN || error == EACCES ? RunLockStatus::TakenByOther : RunLockStatus::Unavailable;
+    return {error == EAGAIN || error == EACCES ? RunLockStatus::TakenByOther : RunLockStatus::Unavailable, error};
   }
 
  private:

@@ -136,7 +136,12 @@ struct PathFacts {
 enum class RunLockStatus {
   Held,        // this process holds it until it ends
   TakenByOther,
-  Unavailable,  // the file could not be opened or locked for another reason
+  Missing,      // no such file: nothing to lock
+  Unavailable,  // the file is there but could not be opened or locked
+};
+struct RunLock {
+  RunLockStatus status = RunLockStatus::Unavailable;
+  int error = 0;  // the system's reason when Unavailable
 };
 
 class System {
@@ -193,7 +198,7 @@ class System {
   // An exclusive open-file-description lock on one byte of the file far
   // beyond any data and apart from the sharing marks, held for the rest of
   // the process. The kernel drops it when the process ends, however it ends.
-  [[nodiscard]] virtual RunLockStatus holdRunLock(const std::string& dosPath) = 0;
+  [[nodiscard]] virtual RunLock holdRunLock(const std::string& dosPath) = 0;
 };
 
 // Tests: publish by rename as on a file system without hard links.

@@ -23,6 +23,7 @@
 #include "platform/stop_signals.h"
 #include "platform/system.h"
 #include "run/progress_tee.h"
+#include "sharedio/system_fault.h"
 #include "sharedio/stop_point.h"
 #include "run/link_check.h"
 #include "run/reset_program.h"
@@ -147,8 +148,13 @@ void checkLinks() {
 // way, a kill included, and a dead run never blocks the next. Without
 // HARLOW.CFG there is nothing to lock; the configuration reader reports it.
 void takeRunLock() {
-  if (platform::os().holdRunLock("HARLOW.CFG") == platform::RunLockStatus::TakenByOther)
+  platform::RunLock lock = platform::os().holdRunLock("HARLOW.CFG");
+  if (lock.status == platform::RunLockStatus::TakenByOther)
     fatalError("Another Harlow run is working in this directory; this one ends without touching anything.");
+  // Without the lock a second run could post and export everything twice,
+  // so a HARLOW.CFG the run's user cannot open for writing ends the run.
+  if (lock.status == platform::RunLockStatus::Unavailable)
+    fatalSystemError(lock.error, "HARLOW.CFG", "Unable to open HARLOW.CFG for writing, which the run lock needs");
 }
 
 // A link whose echo directory or header file is not fit to work on is

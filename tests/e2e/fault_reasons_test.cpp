@@ -132,20 +132,27 @@ TEST(FaultReasons, ALockThatNeverCameIsAReason) {
   sharingActive = false;
 }
 
-// A root-owned 0600 HARLOW.CFG read by the BBS's user: there, not readable.
-TEST(FaultReasons, AnUnreadableHarlowCfgIsNeverCalledMissing) {
+// A root-owned HARLOW.CFG in the BBS's directory, run as the BBS's user:
+// unreadable (0600) it is there, not missing; readable only (0644), the run
+// cannot take its lock and must not go on without one.
+TEST(FaultReasons, AHarlowCfgTheRunCannotWriteIsNeverCalledMissingNorRunWithoutItsLock) {
   std::optional<uid_t> user = ordinaryUser();
   if (!user) GTEST_SKIP() << "needs root and a test user (" << testUser << ") it can create";
-  TempDir dir;
-  buildTree(dir.path());
-  fs::permissions(dir.path(), fs::perms(0755));
-  ASSERT_EQ(chown(dir.path().c_str(), *user, static_cast<gid_t>(-1)), 0);
-  fs::permissions(dir.path() / "HARLOW.CFG", fs::perms(0600));
-  testing_support::ProcessResult result =
-      runHarlow(dir.path(), {"setpriv", std::string("--reuid=") + testUser, std::string("--regid=") + testUser,
-                             "--init-groups"});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.output.substr(0, result.output.find('\n')), "Unable to open HARLOW.CFG (Permission denied)");
+  for (fs::perms mode : {fs::perms(0600), fs::perms(0644)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    TempDir dir;
+    buildTree(dir.path());
+    fs::permissions(dir.path(), fs::perms(0755));
+    ASSERT_EQ(chown(dir.path().c_str(), *user, static_cast<gid_t>(-1)), 0);
+    fs::permissions(dir.path() / "HARLOW.CFG", mode);
+    testing_support::ProcessResult result =
+        runHarlow(dir.path(), {"setpriv", std::string("--reuid=") + testUser, std::string("--regid=") + testUser,
+                               "--init-groups"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output.substr(0, result.output.find('\n')),
+              "Unable to open HARLOW.CFG for writing, which the run lock needs (Permission denied)");
+    EXPECT_FALSE(fs::exists(dir.path() / "1.CRC"));  // nothing was touched
+  }
 }
 
 }  // namespace
