@@ -10,8 +10,6 @@
 #include "config/text_routines.h"
 #include "sharedio/shared_io.h"
 
-RunConfig runConfig;
-
 namespace {
 
 enum class Key { Velmor, Address, FakeAddress, Aka, Tagline, Conf, HConf, IConf, LogFile, LogLevel, Msgid, Tzutc, Charset };
@@ -30,6 +28,11 @@ constexpr KeyName keyNames[] = {
     {"LOGLEVEL", Key::LogLevel},
 };
 
+// Everything one reading of the file keeps while it goes: the configuration
+// it fills, the switches as written, the line it is at and the faults found.
+struct Reader {
+RunConfig& runConfig;
+
 // The switches as last written; only the kept value is judged, like every
 // other single-valued key.
 struct SwitchTexts {
@@ -37,7 +40,7 @@ struct SwitchTexts {
   std::string logLevel = "1";
   bool msgidSeen = false, tzutcSeen = false, charsetSeen = false;
 };
-SwitchTexts switchTexts;
+SwitchTexts switchTexts{};
 
 // The line being read, for the notes on ignored lines.
 int lineNumber = 0;
@@ -54,8 +57,7 @@ std::string keyWord(const char* line) {
 std::vector<std::string> faults;
 bool tooManyLinks = false, tooManyAkas = false;
 
-void fault(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void fault(const char* format, ...) {
+__attribute__((format(printf, 2, 3))) void fault(const char* format, ...) {
   char text[1024];
   va_list arguments;
   va_start(arguments, format);
@@ -255,20 +257,10 @@ void readLines(Stream* stream) {
   }
 }
 
-}  // namespace
+std::vector<std::string> read();
+};
 
-std::string describeIgnoredLine(const IgnoredLine& line) {
-  std::string what = line.reason == "unknown key" ? "unknown key " + line.key : line.key + " with " + line.reason;
-  return "HARLOW.CFG line " + std::to_string(line.lineNumber) + ": " + what + ", line ignored";
-}
-
-std::vector<std::string> readConfiguration() {
-  // Starts from the empty configuration, so a second load (the tests load
-  // many) sees nothing of the first.
-  runConfig = RunConfig{};
-  switchTexts = SwitchTexts{};
-  faults.clear();
-  tooManyLinks = tooManyAkas = false;
+std::vector<std::string> Reader::read() {
   {
     // Closed at the end of the block, also when a test's fatal hook throws.
     StreamHandle stream = openShared("HARLOW.CFG", "r+t", ShareMode::DenyNone);
@@ -306,7 +298,23 @@ std::vector<std::string> readConfiguration() {
   return faults;
 }
 
-void loadConfiguration() {
-  std::vector<std::string> found = readConfiguration();
+}  // namespace
+
+std::string describeIgnoredLine(const IgnoredLine& line) {
+  std::string what = line.reason == "unknown key" ? "unknown key " + line.key : line.key + " with " + line.reason;
+  return "HARLOW.CFG line " + std::to_string(line.lineNumber) + ": " + what + ", line ignored";
+}
+
+std::vector<std::string> readConfiguration(RunConfig& config) {
+  // Starts from the empty configuration, so a second load (the tests load
+  // many) sees nothing of the first.
+  config = RunConfig{};
+  return Reader{config}.read();
+}
+
+RunConfig loadConfiguration() {
+  RunConfig config;
+  std::vector<std::string> found = readConfiguration(config);
   if (!found.empty()) fatalError("%s", found.front().c_str());
+  return config;
 }

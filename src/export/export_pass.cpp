@@ -73,7 +73,6 @@
 #include <vector>
 
 #include "base/fatal_error.h"
-#include "bbsdata/conference_file.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/high_pointer_file.h"
@@ -127,11 +126,11 @@ void setAddresses(StoredMsgHeader& stored, const MessageHeaderRecord& header, co
   stored.setAttribute(static_cast<int16_t>(attribute));
 }
 
-void setHeader(StoredMsgHeader& stored, const MessageHeaderRecord& header, const AreaLink& link,
-               const RunConfig& config, bool netmail) {
+void setHeader(StoredMsgHeader& stored, const MessageHeaderRecord& header, const SystemRecord& system,
+               const AreaLink& link, const RunConfig& config, bool netmail) {
   std::string from = header.fromName();
   // Only the exact word: "SYSOP" or "Sysop Jones" are real names.
-  if (from == "Sysop") from = systemFile.record.sysopName();
+  if (from == "Sysop") from = system.sysopName();
   stored.setFromUserName(from);
   stored.setToUserName(header.toName());
   stored.setSubject(header.subjectText());
@@ -150,12 +149,13 @@ bool textInFile(const MessageHeaderRecord& header, Stream* textFile) {
 // Builds the stored message for the header record in hand into msgBuffer:
 // the header, then the body with its NUL. Returns the bytes of both, or
 // nothing when the text lies outside the text file.
-std::optional<size_t> buildStoredMessage(const AreaLink& link, const RunConfig& config, bool netmail) {
+std::optional<size_t> buildStoredMessage(const VelmorBase& base, const AreaLink& link, const RunConfig& config,
+                                         bool netmail) {
   const MessageHeaderRecord& header = headerFile.record;
-  StreamHandle textFile = openMessageTextFile(link.conference);
+  StreamHandle textFile = openMessageTextFile(base, link.conference);
   if (!textInFile(header, textFile.get())) return std::nullopt;
   StoredMsgHeader& stored = msgBuffer->header;
-  setHeader(stored, header, link, config, netmail);
+  setHeader(stored, header, base.systemFile.record, link, config, netmail);
 
   OutgoingBody body(msgBuffer->text, sizeof msgBuffer->text, config.tagline, config.addressText);
   body.appendHeaderKludges(stored);
@@ -372,9 +372,9 @@ void Publication::finishBatch() {
 // highest, a header record with exactly that number, a size a stored
 // message can have, and the names, subject and date-time its header would
 // get from that record.
-std::string leftoverRefusal(Stream* file, const platform::FileFacts& facts, int32_t msgNumber, const AreaLink& link,
-                            const RunConfig& config, bool netmail) {
-  if (msgNumber > conferenceFile.record.highestMsgNumber()) return "its number is above the conference's highest";
+std::string leftoverRefusal(Stream* file, const platform::FileFacts& facts, int32_t msgNumber, const VelmorBase& base,
+                            const AreaLink& link, const RunConfig& config, bool netmail) {
+  if (msgNumber > base.conferenceFile.record.highestMsgNumber()) return "its number is above the conference's highest";
   int16_t record = findFirstHeaderFrom(msgNumber);
   if (record == -1) return "no such message";
   readHeader(record);
@@ -383,7 +383,7 @@ std::string leftoverRefusal(Stream* file, const platform::FileFacts& facts, int3
       facts.size > static_cast<int64_t>(sizeof(MsgBuffer)))
     return "its size is no stored message's";
   StoredMsgHeader expected, found;
-  setHeader(expected, headerFile.record, link, config, netmail);
+  setHeader(expected, headerFile.record, base.systemFile.record, link, config, netmail);
   if (lockedRead(found.bytes.data(), storedMsgHeaderSize, 1, file) != 1) return "its header cannot be read";
   auto same = [&](size_t offset, size_t width) {
     return std::memcmp(expected.bytes.data() + offset, found.bytes.data() + offset, width) == 0;
@@ -417,7 +417,7 @@ void forgetPassedOwnPostings(int16_t conference, const std::vector<OwnPosting>& 
 
 }  // namespace
 
-void exportConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
+void exportConference(VelmorBase& base, const AreaLink& link, const RunConfig& config, RunProgress& progress,
                       ConferenceCounts& counts, std::vector<std::string>& storedNames,
                       const std::vector<std::string>* hiddenNames) {
   int16_t conference = link.conference;
@@ -426,24 +426,25 @@ void exportConference(const AreaLink& link, const RunConfig& config, RunProgress
   // starts at 2 in an empty directory.
   int64_t fileNumber = std::max<int64_t>(highestStoredMessageNumber(storedNames), 1);
 
-  readConferenceRecord(conference);
-  bool netmail = conferenceFile.record.netmailFlag() != 0;
-  openHeaderFile(conference);
+  base.readConferenceRecord(conference);
+  const ConferenceRecord& record = base.conferenceFile.record;
+  bool netmail = record.netmailFlag() != 0;
+  openHeaderFile(base, conference);
   openHighPointerFile("");
   int16_t records = usableHeaderCount();
 
   int32_t highPointer = readHighPointer(conference);
-  if (highPointer > conferenceFile.record.highestMsgNumber())
+  if (highPointer > record.highestMsgNumber())
     progress.warning("The HARLOW.HGH pointer of conference " + std::to_string(conference) + " (" +
                      std::to_string(highPointer) + ") stands above its highest message number (" +
-                     std::to_string(conferenceFile.record.highestMsgNumber()) + ")");
+                     std::to_string(record.highestMsgNumber()) + ")");
   // Harlow's own postings above the pointer, which go out no more than the
   // messages below it (own_postings.h).
   std::vector<OwnPosting> ownPostings = readOwnPostings(conference);
 
   Publication publication(link, highPointer, fileNumber, storedNames, progress);
   auto proof = [&](Stream* file, const platform::FileFacts& facts, int32_t msgNumber) {
-    return leftoverRefusal(file, facts, msgNumber, link, config, netmail);
+    return leftoverRefusal(file, facts, msgNumber, base, link, config, netmail);
   };
   publication.settleLeftovers(
       hiddenNames ? *hiddenNames : platform::os().findFiles(link.directory + "\\" + temporaryPattern(conference)),
@@ -470,12 +471,12 @@ void exportConference(const AreaLink& link, const RunConfig& config, RunProgress
       continue;
     }
     int32_t msgNumber = header.msgNumber();
-    std::optional<size_t> bytes = buildStoredMessage(link, config, netmail);
+    std::optional<size_t> bytes = buildStoredMessage(base, link, config, netmail);
     if (!bytes) {
       progress.warning("Message " + std::to_string(msgNumber) + " of conference " + std::to_string(conference) +
                        " not exported: its text (" + std::to_string(header.textOffset()) + ", " +
                        std::to_string(static_cast<uint16_t>(header.textLength())) + " bytes) lies outside " +
-                       velmorDataPath(messageTextFileName(conference)));
+                       base.dataPath(messageTextFileName(conference)));
       publication.passBy(msgNumber);
       continue;
     }
