@@ -15,7 +15,7 @@ namespace {
 enum class Key { Velmor, Address, FakeAddress, Aka, Tagline, Conf, HConf, IConf, LogFile, LogLevel, Msgid, Tzutc, Charset };
 
 struct KeyName {
-  const char* name;
+  char name[12];  // characters, not a pointer: the table lies in read-only data
   Key key;
 };
 
