@@ -17,6 +17,11 @@
 //   - the installed system seam (platform/system.h: `installed`, with
 //     `linuxSystem()::system`), which tests swap for a fake.
 //
+// Not moved yet, and to go: the conference's buffers and ring (msgBuffer,
+// bodyBuffer, dupeRing, sortedRing and the ring file), its header file
+// (headerFile), its pointer file and MSGID store, the own-postings file, the
+// display's windows, and the run's log and phase (run/program_run.cpp).
+//
 // Tables are constexpr and hold characters rather than pointers, so that
 // they lie in read-only data. To list what is left (types b, B, d, D):
 //   for f in build/libharlow_*.a; do nm -C --defined-only $f | grep -E ' [bBdD] '; done |
