@@ -89,11 +89,11 @@ void closeHighPointerFile() {
   pointerFile.reset();
 }
 
-HighPointerReset bringHighPointersInLine() {
+HighPointerReset bringHighPointersInLine(VelmorBase& base) {
   detectFileSharing();
-  openConferenceFile();
-  requireWholeRecords(conferenceFile);
-  int32_t conferences = recordCount(conferenceFile);
+  base.openConferenceFile();
+  requireWholeRecords(base.conferenceFile);
+  int32_t conferences = recordCount(base.conferenceFile);
 
   openHighPointerFile("");
   int32_t oldLength = fileLength(pointerFile.get());
@@ -102,11 +102,11 @@ HighPointerReset bringHighPointersInLine() {
   result.entriesAfter = conferences;
 
   for (int32_t conference = result.entriesBefore + 1; conference <= conferences; ++conference) {
-    readRecord(conferenceFile, conference);
+    readRecord(base.conferenceFile, conference);
     // The reset counts conferences in 32 bits, past the run's 16-bit index.
     if (!pointerFile->seek(static_cast<int64_t>(conference - 1) * static_cast<int64_t>(recordSize),
                            platform::SeekFrom::Start) ||
-        writeValue(conferenceFile.record.highestMsgNumber()) != 1)
+        writeValue(base.conferenceFile.record.highestMsgNumber()) != 1)
       highPointerFault("Disk write error: HARLOW.HGH");
   }
   int64_t wanted = static_cast<int64_t>(conferences) * static_cast<int64_t>(recordSize);
@@ -114,6 +114,6 @@ HighPointerReset bringHighPointersInLine() {
 
   result.changed = fileLength(pointerFile.get()) != oldLength;
   closeHighPointerFile();
-  closeRecordFile(conferenceFile);
+  closeRecordFile(base.conferenceFile);
   return result;
 }

@@ -7,7 +7,11 @@
 #include "bbsdata/velmor_paths.h"
 #include "sharedio/system_fault.h"
 
-Stream* openHeaderFile(int conference) { return openRecordFile(headerFile, velmorDataPath(headerFileName(conference))); }
+RecordHandle<MessageHeaderRecord> headerFile;
+
+Stream* openHeaderFile(const VelmorBase& base, int conference) {
+  return openRecordFile(headerFile, base.dataPath(headerFileName(conference)));
+}
 
 void closeHeaderFile() { closeRecordFile(headerFile); }
 
@@ -67,8 +71,8 @@ int16_t findFirstHeaderFrom(int32_t number) {
   return -1;
 }
 
-StreamHandle openMessageTextFile(int conference) {
-  std::string path = velmorDataPath(messageTextFileName(conference));
+StreamHandle openMessageTextFile(const VelmorBase& base, int conference) {
+  std::string path = base.dataPath(messageTextFileName(conference));
   OpenFailure failure;
   StreamHandle stream = openOrCreateShared(path, ShareMode::DenyNone, &failure);
   // Named as joined, not upper-cased: this file is no record file.

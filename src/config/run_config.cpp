@@ -12,14 +12,12 @@
 #include "sharedio/shared_io.h"
 #include "sharedio/system_fault.h"
 
-RunConfig runConfig;
-
 namespace {
 
 enum class Key { Velmor, Address, FakeAddress, Aka, Tagline, Conf, HConf, IConf, LogFile, LogLevel, Msgid, Tzutc, Charset };
 
 struct KeyName {
-  const char* name;
+  char name[12];  // characters, not a pointer: the table lies in read-only data
   Key key;
 };
 
@@ -32,6 +30,11 @@ constexpr KeyName keyNames[] = {
     {"LOGLEVEL", Key::LogLevel},
 };
 
+// Everything one reading of the file keeps while it goes: the configuration
+// it fills, the switches as written, the line it is at and the faults found.
+struct Reader {
+RunConfig& runConfig;
+
 // The switches as last written; only the kept value is judged, like every
 // other single-valued key.
 struct SwitchTexts {
@@ -39,7 +42,7 @@ struct SwitchTexts {
   std::string logLevel = "1";
   bool msgidSeen = false, tzutcSeen = false, charsetSeen = false;
 };
-SwitchTexts switchTexts;
+SwitchTexts switchTexts{};
 
 // The line being read, for the notes on ignored lines.
 int lineNumber = 0;
@@ -56,8 +59,7 @@ std::string keyWord(const char* line) {
 std::vector<std::string> faults;
 bool tooManyLinks = false, tooManyAkas = false;
 
-void fault(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void fault(const char* format, ...) {
+__attribute__((format(printf, 2, 3))) void fault(const char* format, ...) {
   char text[1024];
   va_list arguments;
   va_start(arguments, format);
@@ -257,14 +259,8 @@ void readLines(Stream* stream) {
   }
 }
 
-}  // namespace
-
-std::string describeIgnoredLine(const IgnoredLine& line) {
-  std::string what = line.reason == "unknown key" ? "unknown key " + line.key : line.key + " with " + line.reason;
-  return "HARLOW.CFG line " + std::to_string(line.lineNumber) + ": " + what + ", line ignored";
-}
-
-namespace {
+std::vector<std::string> read();
+};
 
 const char* const configurationName = "HARLOW.CFG";
 const char* const missingConfiguration = "Unable to find HARLOW.CFG";
@@ -278,15 +274,7 @@ std::string configurationOpenFault(const OpenFailure& failure) {
   return withSystemReason(unreadableConfiguration, failure.error);
 }
 
-}  // namespace
-
-std::vector<std::string> readConfiguration() {
-  // Starts from the empty configuration, so a second load (the tests load
-  // many) sees nothing of the first.
-  runConfig = RunConfig{};
-  switchTexts = SwitchTexts{};
-  faults.clear();
-  tooManyLinks = tooManyAkas = false;
+std::vector<std::string> Reader::read() {
   {
     // Closed at the end of the block, also when a test's fatal hook throws.
     // Read only: the run never writes its configuration, and a sysop may
@@ -327,13 +315,28 @@ std::vector<std::string> readConfiguration() {
   return faults;
 }
 
+}  // namespace
+
+std::string describeIgnoredLine(const IgnoredLine& line) {
+  std::string what = line.reason == "unknown key" ? "unknown key " + line.key : line.key + " with " + line.reason;
+  return "HARLOW.CFG line " + std::to_string(line.lineNumber) + ": " + what + ", line ignored";
+}
+
 bool isConfigurationOpenFault(const std::string& fault) {
   return fault.starts_with(missingConfiguration) || fault.starts_with(unreadableConfiguration);
 }
 
-void loadConfiguration() {
-  std::vector<std::string> found = readConfiguration();
-  if (found.empty()) return;
+std::vector<std::string> readConfiguration(RunConfig& config) {
+  // Starts from the empty configuration, so a second load (the tests load
+  // many) sees nothing of the first.
+  config = RunConfig{};
+  return Reader{config}.read();
+}
+
+RunConfig loadConfiguration() {
+  RunConfig config;
+  std::vector<std::string> found = readConfiguration(config);
+  if (found.empty()) return config;
   if (isConfigurationOpenFault(found.front()))
     fatalErrorAt(platform::hostPathOf(configurationName).c_str(), "%s", found.front().c_str());
   fatalError("%s", found.front().c_str());

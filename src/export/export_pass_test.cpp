@@ -40,7 +40,7 @@ TEST(ExportPass, NumbersAboveTheListedFilesAndPassesByTakenNames) {
     rig.link.conference = static_cast<int16_t>(echo);
     std::vector<std::string> names = c.listed;
 
-    exportConference(rig.link, runConfig, rig.progress, rig.counts, names);
+    exportConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, names);
 
     std::vector<std::string> expectedNames = c.listed;
     expectedNames.insert(expectedNames.end(), c.written.begin(), c.written.end());
@@ -84,7 +84,7 @@ TEST(ExportPass, SendsOnlyNewNetworkMessagesAndMovesThePointerPastEveryOneLooked
     rig.link.conference = static_cast<int16_t>(echo);
     std::vector<std::string> names;
 
-    exportConference(rig.link, runConfig, rig.progress, rig.counts, names);
+    exportConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, names);
 
     EXPECT_EQ(rig.counts.exported, c.exported);
     EXPECT_EQ(names.size(), static_cast<size_t>(c.exported));
@@ -102,11 +102,11 @@ TEST(ExportPass, MsgidSerialsReachTheDiskBeforeTheirRecordsAndBeforeAnyPublicati
   int echo = rig.tree.addConference("Fido Echo", networkConference);
   for (int i = 0; i < 40; ++i) rig.tree.appendMessage(echo, {.status = networkMessage});
   rig.startRun({0});
-  runConfig.msgid = true;
+  rig.config.msgid = true;
   rig.link.conference = static_cast<int16_t>(echo);
   std::vector<std::string> names;
 
-  exportConference(rig.link, runConfig, rig.progress, rig.counts, names);
+  exportConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, names);
 
   ASSERT_EQ(names.size(), 40u);
   bool headerUnsynced = false, recordsUnsynced = false;
@@ -173,7 +173,7 @@ TEST(ExportPass, AMessageWhoseTextLiesOutsideTheTextFileIsNotSent) {
     std::vector<std::string> names;
     WarningsKept progress;
 
-    exportConference(rig.link, runConfig, progress, rig.counts, names);
+    exportConference(*rig.base, rig.link, rig.config, progress, rig.counts, names);
 
     EXPECT_EQ(exportedFromNames(rig, names), (std::vector<std::string>{"Good One", "Good Three"}));
     EXPECT_EQ(rig.highPointerOf(echo), 3);
@@ -192,7 +192,7 @@ TEST(ExportPass, APointerAboveTheHighestMessageNumberIsReported) {
   std::vector<std::string> names;
   WarningsKept progress;
 
-  exportConference(rig.link, runConfig, progress, rig.counts, names);
+  exportConference(*rig.base, rig.link, rig.config, progress, rig.counts, names);
 
   EXPECT_EQ(progress.warnings, std::vector<std::string>{"The HARLOW.HGH pointer of conference 1 (7) stands above its "
                                                         "highest message number (1)"});
@@ -215,13 +215,13 @@ TEST(ExportPass, PassesOverHarlowsOwnPostingsAboveThePointerAndThenForgetsThem) 
     rig.link.conference = static_cast<int16_t>(echo);
     rig.link.directory = "IN";
     sortDupeRing();
-    importConference(rig.link, runConfig, rig.progress, rig.counts, {"2.MSG", "3.MSG"});
+    importConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, {"2.MSG", "3.MSG"});
     ASSERT_EQ(rig.bytesOf("1.OWN").size(), 16u);
     if (tampered) rig.system.fake.find("1.OWN")->bytes[4] ^= 1;
     rig.link.directory = "ECHO";
     std::vector<std::string> names;
 
-    exportConference(rig.link, runConfig, rig.progress, rig.counts, names);
+    exportConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, names);
 
     std::vector<std::string> expected = {"Bbs User"};
     if (tampered) expected.push_back("Far Three");
@@ -288,7 +288,7 @@ TEST(ExportPass, ALeftoverMovesThePointerOnlyWhenItProvesToBeOurs) {
     std::vector<std::string> names;
     std::vector<std::string> hidden = {c.name};
 
-    exportConference(rig.link, runConfig, rig.progress, rig.counts, names, &hidden);
+    exportConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, names, &hidden);
 
     EXPECT_EQ(rig.highPointerOf(echo), c.pointer);
     EXPECT_EQ(rig.counts.exported, c.exported);

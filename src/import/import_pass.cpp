@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/fatal_error.h"
-#include "bbsdata/conference_file.h"
+#include "bbsdata/velmor_files.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/high_pointer_file.h"
@@ -161,14 +161,11 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const Run
   // From here on the message counts as seen, whatever the tests below decide.
   addToDupeRing(crc);
 
-  readConferenceRecord(link.conference);
-  const ConferenceRecord& conference = conferenceFile.record;
   clearHeader();
   int32_t partsBefore = counts.parts;
   beginStoredMessage(posting);
   HeaderVerdict verdict = convertImportedMessage(
-      msgBuffer->header, msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text, link, conference.netmailFlag() != 0,
-      conference.networkFlag() != 0, config, headerFile.record, [&posting] { postImportedMessage(posting); });
+      msgBuffer->header, msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text, link, posting.netmail, posting.network, config, headerFile.record, [&posting] { postImportedMessage(posting); });
   // On disk right after the last part is posted (or the message refused): a
   // crash before this write is the one way a message gets posted twice.
   storeDupeRingEntry();
@@ -201,18 +198,23 @@ void reportNotFiles(const std::vector<platform::PassedOverName>& names, RunProgr
   }
 }
 
-void importConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
+void importConference(VelmorBase& base, const AreaLink& link, const RunConfig& config, RunProgress& progress,
                       ConferenceCounts& counts, const std::vector<std::string>& storedNames, size_t ownExportsFrom) {
   ImportPosting posting;
+  posting.base = &base;
   posting.conference = link.conference;
   posting.progress = &progress;
   posting.counts = &counts;
 
-  readConferenceRecord(link.conference);
-  openHeaderFile(link.conference);
+  // Once for the pass: its flags do not change while the run works; the
+  // highest number is read afresh for every posting (post_message.cpp).
+  base.readConferenceRecord(link.conference);
+  posting.netmail = base.conferenceFile.record.netmailFlag() != 0;
+  posting.network = base.conferenceFile.record.networkFlag() != 0;
+  openHeaderFile(base, link.conference);
   openHighPointerFile("");
   posting.highPointer = readHighPointer(link.conference);
-  posting.textFile = openMessageTextFile(link.conference);
+  posting.textFile = openMessageTextFile(base, link.conference);
 
   progress.importStarted();
   for (size_t i = 0; i < storedNames.size(); ++i) {
@@ -234,7 +236,7 @@ void importConference(const AreaLink& link, const RunConfig& config, RunProgress
   // A sync that fails ends the run as a failed write would: the ring must
   // not reach the disk ahead of postings that may not have.
   if (!posting.textFile->syncData()) {
-    std::string path = velmorDataPath(messageTextFileName(link.conference));
+    std::string path = posting.base->dataPath(messageTextFileName(link.conference));
     fatalSystemError(posting.textFile->lastError(), path, "Disk write error: %s!", path.c_str());
   }
   closeOwnPostings();

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/fatal_error.h"
-#include "bbsdata/conference_file.h"
+#include "bbsdata/velmor_files.h"
 #include "bbsdata/high_pointer_file.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/own_postings.h"
@@ -44,7 +44,7 @@ bool takeBackPart(ImportPosting& posting, const PartUndo& part) {
     posting.highPointer = part.pointerBefore;
   }
   if (part.number != 0) {
-    CounterChange counter{&conferenceFile, posting.conference,
+    CounterChange counter{&posting.base->conferenceFile, posting.conference,
                           static_cast<int32_t>(ConferenceRecord::highestMsgNumberOffset), 4, part.number - 1,
                           part.number};
     if (!restoreCounter(counter))
@@ -55,7 +55,7 @@ bool takeBackPart(ImportPosting& posting, const PartUndo& part) {
     Stream* text = posting.textFile.get();
     int64_t length = fileLength(text);
     if (length > part.textEnd || !lockedTruncate(text, part.textStart))
-      tell(posting, "Text left unused in " + velmorDataPath(messageTextFileName(posting.conference)) + " at " +
+      tell(posting, "Text left unused in " + posting.base->dataPath(messageTextFileName(posting.conference)) + " at " +
                         std::to_string(part.textStart));
   }
   return true;
@@ -85,13 +85,14 @@ void takeBackStoredMessage() {
   posting->undo.active = false;
 }
 
-void raiseSystemCounter(PartUndo& part) {
-  readSystemRecord();
-  int16_t before = systemFile.record.postedCount();
-  systemFile.record.setPostedCount(static_cast<int16_t>(before + 1));
-  part.counters.push_back({&systemFile, 1, static_cast<int32_t>(SystemRecord::postedCountOffset), 2, before,
-                           systemFile.record.postedCount()});
-  writeSystemRecord();
+void raiseSystemCounter(VelmorBase& base, PartUndo& part) {
+  base.readSystemRecord();
+  SystemRecord& system = base.systemFile.record;
+  int16_t before = system.postedCount();
+  system.setPostedCount(static_cast<int16_t>(before + 1));
+  part.counters.push_back({&base.systemFile, 1, static_cast<int32_t>(SystemRecord::postedCountOffset), 2, before,
+                           system.postedCount()});
+  base.writeSystemRecord();
 }
 
 }  // namespace
@@ -126,15 +127,17 @@ void postImportedMessage(ImportPosting& posting) {
   part.textStart = placement.textOffset;
   part.textEnd = int64_t{placement.textOffset} + placement.textLength;
   if (!placement.written) {
-    std::string path = velmorDataPath(messageTextFileName(conference));
+    std::string path = posting.base->dataPath(messageTextFileName(conference));
     fatalSystemError(streamError(posting.textFile.get()), path, "Disk write error: %s!", path.c_str());
   }
 
-  readConferenceRecord(conference);
-  int32_t number = conferenceFile.record.highestMsgNumber() + 1;
-  conferenceFile.record.setHighestMsgNumber(number);
+  // Read afresh for every part: other nodes post into the conference too.
+  VelmorBase& base = *posting.base;
+  base.readConferenceRecord(conference);
+  int32_t number = base.conferenceFile.record.highestMsgNumber() + 1;
+  base.conferenceFile.record.setHighestMsgNumber(number);
   part.number = number;  // entered before the write: a write that fails half way is set back too
-  writeConferenceRecord(conference);
+  base.writeConferenceRecord(conference);
 
   MessageHeaderRecord& header = headerFile.record;
   header.setMsgNumber(number);
@@ -161,8 +164,8 @@ void postImportedMessage(ImportPosting& posting) {
   (void)posting.textFile->flush();
   flushHighPointerFile();
 
-  recordPostedMessage(header.fromName(), header.toName(), conference, &part.counters);
-  raiseSystemCounter(part);
+  recordPostedMessage(base, header.fromName(), header.toName(), conference, &part.counters);
+  raiseSystemCounter(base, part);
 
   if (byItself) finishStoredMessage(posting);
   ++posting.counts->parts;
