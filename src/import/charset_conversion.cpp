@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 
 #include "platform/charset_decoder.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -78,36 +78,6 @@ char plainForm(uint32_t c) {
   }
 }
 
-// CP437 as the C library has it, the other way round: code point to byte.
-class Cp437Table {
- public:
-  Cp437Table() {
-    platform::CharsetDecoder decoder("CP437");
-    if (!decoder.valid()) return;
-    for (int b = 0; b < 256; ++b) {
-      char byte = static_cast<char>(b);
-      uint32_t codePoint = 0;
-      size_t consumed = 0;
-      if (decoder.next(&byte, 1, codePoint, consumed) == platform::CharsetDecoder::Result::Decoded)
-        bytes_.emplace(codePoint, byte);
-    }
-  }
-  bool find(uint32_t codePoint, char& byte) const {
-    auto found = bytes_.find(codePoint);
-    if (found == bytes_.end()) return false;
-    byte = found->second;
-    return true;
-  }
-
- private:
-  std::unordered_map<uint32_t, char> bytes_;
-};
-
-const Cp437Table& cp437Table() {
-  static const Cp437Table table;
-  return table;
-}
-
 bool isContinuation(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
 
 // How many bytes a UTF-8 lead byte announces; 1 for bytes that lead nothing.
@@ -138,9 +108,14 @@ std::string declaredConvertibleCharset(const char* text) {
   return "";
 }
 
+// CP437 the other way round, from the constant table the terminal draws
+// with: its lower half is ASCII, and byte 255, drawn as a space, is the
+// no-break space.
 char cp437Byte(uint32_t codePoint) {
-  char byte = '?';
-  if (cp437Table().find(codePoint, byte)) return byte;
+  if (codePoint < 128) return static_cast<char>(codePoint);
+  if (codePoint == 0xA0) return static_cast<char>(0xFF);
+  for (int b = 128; b < 255; ++b)
+    if (platform::cp437Glyph(static_cast<uint8_t>(b)) == codePoint) return static_cast<char>(b);
   return plainForm(codePoint);
 }
 

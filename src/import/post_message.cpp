@@ -17,8 +17,6 @@
 
 namespace {
 
-ImportPosting* postingInHand = nullptr;
-
 void tell(ImportPosting& posting, const std::string& text) {
   if (posting.progress) posting.progress->warning(text);
 }
@@ -63,9 +61,8 @@ bool takeBackPart(ImportPosting& posting, const PartUndo& part) {
 
 // The undo the fatal error runs: every part of the stored message in hand,
 // the last first, as far as they can be taken back cleanly.
-void takeBackStoredMessage() {
-  ImportPosting* posting = postingInHand;
-  postingInHand = nullptr;
+void takeBackStoredMessage(void* context) {
+  ImportPosting* posting = static_cast<ImportPosting*>(context);
   if (!posting) return;
   std::vector<PartUndo>& parts = posting->undo.parts;
   size_t kept = parts.size();
@@ -100,15 +97,13 @@ void raiseSystemCounter(VelmorBase& base, PartUndo& part) {
 void beginStoredMessage(ImportPosting& posting) {
   posting.undo.parts.clear();
   posting.undo.active = true;
-  postingInHand = &posting;
-  pendingFatalUndo = takeBackStoredMessage;
+  setFatalUndo({takeBackStoredMessage, &posting});
 }
 
 void finishStoredMessage(ImportPosting& posting) {
   posting.undo.parts.clear();
   posting.undo.active = false;
-  if (postingInHand == &posting) postingInHand = nullptr;
-  if (pendingFatalUndo == takeBackStoredMessage) pendingFatalUndo = nullptr;
+  clearFatalUndo(&posting);
 }
 
 void postImportedMessage(ImportPosting& posting) {
