@@ -113,11 +113,11 @@ int16_t Box::wait() {
   for (;;) {
     readMouse();
     bool keyReady = keyWaiting() != 0;
-    if (!keyReady && !mouseState.left) continue;
-    if (mouseState.left) {
+    if (!keyReady && !mouseState().left) continue;
+    if (mouseState().left) {
       // The position where the button is let go is the one that counts.
-      while (mouseState.left) readMouse();
-      int hit = clickAt(mouseState.row, mouseState.column);
+      while (mouseState().left) readMouse();
+      int hit = clickAt(mouseState().row, mouseState().column);
       if (hit == clickEscapes) return finish(27);
       if (hit >= 0) return press(hit);
     }
