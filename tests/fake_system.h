@@ -2,6 +2,14 @@
 // are byte strings, and a test can make opens or locks fail for a number of
 // attempts. It records what was asked of it.
 //
+// It keeps what the crash protocols read back: each file's link count (a
+// publication by link gives the temporary a second name, a removal takes
+// one away), its modification time (set on every change from the fake's
+// wall clock), and clocks that only the test moves. It can stop the process
+// at its k-th file change (a kill: everything written stays) and then cut
+// the power: what was not synced (a file's bytes by syncData, a directory's
+// names by syncDirectory) is lost.
+//
 // The directory model: a file's key is its DOS path; a path is found under
 // its exact key first, then under any key that differs only in letter case
 // or in "/" for "\" (as DOS names are found). A file's directory is its key
@@ -13,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +34,13 @@ class FakeSystem : public platform::System {
   struct FakeFileData {
     std::string bytes;
     int64_t links = 1;  // names the file has, as facts() reports them
+    int64_t modifiedNanoseconds = 0;
+    std::string durableBytes;  // what syncData last put on the disk
   };
+
+  // Thrown at the crashAfterChanges-th change, before it is made: the
+  // process stops there as a SIGKILL would stop it.
+  struct Crash {};
 
   std::map<std::string, std::shared_ptr<FakeFileData>> files;
   int busyOpens = 0;      // the next this many opens report a sharing violation
@@ -44,6 +59,20 @@ class FakeSystem : public platform::System {
   // What reaches the files, in order: "write path@offset", "sync path"
   // (data sync), "publish target".
   std::vector<std::string> events;
+  // A file system without hard links: a publication is a rename.
+  bool hardLinks = true;
+  // 0: never; k: the k-th change (a create, a write, a truncation, a
+  // publication, a removal) throws Crash. changes counts them.
+  long crashAfterChanges = 0;
+  long changes = 0;
+  // Counts one change; throws Crash when it is the one asked for.
+  void noteChange();
+  // The power goes: each file keeps only what was synced, and a directory
+  // only the names it had at its last syncDirectory (the files the test
+  // added count as synced). Link counts follow the names left.
+  void cutPower();
+  // The environment the program reads (environmentValue).
+  std::map<std::string, std::string> environment;
 
   // Puts a file with these bytes under path, replacing any.
   void addFile(const std::string& path, const std::string& bytes);
@@ -61,7 +90,8 @@ class FakeSystem : public platform::System {
   bool sharingAvailable() override { return true; }
   void closeEveryFile() override {}
 
-  // Publishing moves the bytes to the new name (as a link would share them).
+  // Publishing gives the bytes a second name (a link, the temporary then has
+  // two) or, without hardLinks, moves them to the new name.
   platform::PublishResult publishFile(const std::string& temp, const std::string& target) override;
   bool removeFile(const std::string& path) override;
   // What checkDirectory answers: the entry for the path (letter case and
@@ -73,10 +103,24 @@ class FakeSystem : public platform::System {
   // is a directory when files lie under it or `directories` names it (as
   // usable or not writable); anything else is missing.
   platform::PathFacts pathFacts(const std::string& path) override;
-  bool syncDirectory(const std::string&) override { return true; }
+  bool syncDirectory(const std::string& path) override;
+  // The wall clock (file times, dates) and the monotonic one; a test moves
+  // them, nothing else does.
   int64_t now = 0;
+  int64_t monotonic = 0;
+  void advanceClock(int64_t nanoseconds) {
+    now += nanoseconds;
+    monotonic += nanoseconds;
+  }
   int64_t nowNanoseconds() override { return now; }
+  int64_t monotonicNanoseconds() override { return monotonic; }
+  std::optional<std::string> environmentValue(const std::string& name) override;
   platform::RunLockStatus holdRunLock(const std::string&) override { return platform::RunLockStatus::Held; }
+
+ private:
+  // The names on the disk: those the test added, and those a directory
+  // had at its last syncDirectory.
+  std::map<std::string, std::shared_ptr<FakeFileData>> durable_;
 };
 
 // Installs a FakeSystem for the lifetime of the object.

@@ -74,6 +74,12 @@ bool notRegularError(int error, FileKind& kind) {
   return true;
 }
 
+int64_t clockNanoseconds(clockid_t clock) {
+  timespec now;
+  clock_gettime(clock, &now);
+  return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
 class LinuxSystem : public System {
  public:
   OpenResult open(const std::string& dosPath, const std::string& mode, ShareMode share) override {
@@ -304,10 +310,13 @@ class LinuxSystem : public System {
     return synced;
   }
 
-  int64_t nowNanoseconds() override {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+  int64_t nowNanoseconds() override { return clockNanoseconds(CLOCK_REALTIME); }
+  int64_t monotonicNanoseconds() override { return clockNanoseconds(CLOCK_MONOTONIC); }
+
+  std::optional<std::string> environmentValue(const std::string& name) override {
+    const char* value = std::getenv(name.c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
   }
 
   RunLockStatus holdRunLock(const std::string& dosPath) override {
