@@ -6,9 +6,9 @@
 // publication by link gives the temporary a second name, a removal takes
 // one away), its modification time (set on every change from the fake's
 // wall clock), and clocks that only the test moves. It can stop the process
-// at its k-th file change (a kill: everything written stays) and then cut
-// the power: what was not synced (a file's bytes by syncData, a directory's
-// names by syncDirectory) is lost.
+// before its k-th step (a file change or a sync; a kill: everything written
+// stays) and then cut the power: what was not synced (a file's bytes by
+// syncData, a directory's names by syncDirectory) is lost.
 //
 // The directory model: a file's key is its DOS path; a path is found under
 // its exact key first, then under any key that differs only in letter case
@@ -38,8 +38,8 @@ class FakeSystem : public platform::System {
     std::string durableBytes;  // what syncData last put on the disk
   };
 
-  // Thrown at the crashAfterChanges-th change, before it is made: the
-  // process stops there as a SIGKILL would stop it.
+  // Thrown before the crashAtStep-th step is taken: the process stops
+  // there as a SIGKILL (or the power) would stop it.
   struct Crash {};
 
   std::map<std::string, std::shared_ptr<FakeFileData>> files;
@@ -61,12 +61,13 @@ class FakeSystem : public platform::System {
   std::vector<std::string> events;
   // A file system without hard links: a publication is a rename.
   bool hardLinks = true;
-  // 0: never; k: the k-th change (a create, a write, a truncation, a
-  // publication, a removal) throws Crash. changes counts them.
-  long crashAfterChanges = 0;
-  long changes = 0;
-  // Counts one change; throws Crash when it is the one asked for.
-  void noteChange();
+  // 0: never; k: the k-th step (a create, a write, a truncation, a
+  // publication, a removal, a data or directory sync) throws Crash. steps
+  // counts them.
+  long crashAtStep = 0;
+  long steps = 0;
+  // Counts one step; throws Crash when it is the one asked for.
+  void noteStep();
   // The power goes: each file keeps only what was synced, and a directory
   // only the names it had at its last syncDirectory (the files the test
   // added count as synced). Link counts follow the names left.
