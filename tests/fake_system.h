@@ -19,6 +19,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,6 +73,8 @@ class FakeSystem : public platform::System {
   // only the names it had at its last syncDirectory (the files the test
   // added count as synced). Link counts follow the names left.
   void cutPower();
+  // Called after every read of a file: another program at work meanwhile.
+  std::function<void()> afterRead;
   // The environment the program reads (environmentValue).
   std::map<std::string, std::string> environment;
 
