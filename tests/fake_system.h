@@ -127,6 +127,47 @@ class FakeSystem : public platform::System {
   std::map<std::string, std::shared_ptr<FakeFileData>> durable_;
 };
 
+// The host's files, programs and environment with clocks the test moves:
+// for tests of real files that need a time of their choosing. Installed for
+// its lifetime.
+class HostSystemWithClock : public platform::System {
+ public:
+  HostSystemWithClock() { platform::installSystem(this); }
+  ~HostSystemWithClock() override { platform::installSystem(nullptr); }
+  HostSystemWithClock(const HostSystemWithClock&) = delete;
+  HostSystemWithClock& operator=(const HostSystemWithClock&) = delete;
+
+  int64_t now = 0;  // wall and monotonic clock, nanoseconds
+  int64_t nowNanoseconds() override { return now; }
+  int64_t monotonicNanoseconds() override { return now; }
+
+  platform::OpenResult open(const std::string& path, const std::string& mode, platform::ShareMode share) override {
+    return host().open(path, mode, share);
+  }
+  std::vector<std::string> findFiles(const std::string& pattern,
+                                     std::vector<platform::PassedOverName>* passedOver = nullptr) override {
+    return host().findFiles(pattern, passedOver);
+  }
+  void pause(int milliseconds) override { host().pause(milliseconds); }
+  int runProgram(const std::string& name) override { return host().runProgram(name); }
+  bool sharingAvailable() override { return host().sharingAvailable(); }
+  void closeEveryFile() override { host().closeEveryFile(); }
+  platform::PublishResult publishFile(const std::string& temp, const std::string& target) override {
+    return host().publishFile(temp, target);
+  }
+  bool removeFile(const std::string& path) override { return host().removeFile(path); }
+  platform::DirectoryCheck checkDirectory(const std::string& path) override { return host().checkDirectory(path); }
+  platform::PathFacts pathFacts(const std::string& path) override { return host().pathFacts(path); }
+  bool syncDirectory(const std::string& path) override { return host().syncDirectory(path); }
+  std::optional<std::string> environmentValue(const std::string& name) override {
+    return host().environmentValue(name);
+  }
+  platform::RunLockStatus holdRunLock(const std::string& path) override { return host().holdRunLock(path); }
+
+ private:
+  static platform::System& host() { return platform::linuxSystem(); }
+};
+
 // Installs a FakeSystem for the lifetime of the object.
 class UseFakeSystem {
  public:
