@@ -119,6 +119,8 @@ class FakeSystem : public platform::System {
   int64_t nowNanoseconds() override { return now; }
   int64_t monotonicNanoseconds() override { return monotonic; }
   std::optional<std::string> environmentValue(const std::string& name) override;
+  // The log is a file like the others, written at its end.
+  platform::OpenResult openLog(const std::string& path) override;
   platform::RunLockStatus holdRunLock(const std::string&) override { return platform::RunLockStatus::Held; }
 
  private:
@@ -162,6 +164,7 @@ class HostSystemWithClock : public platform::System {
   std::optional<std::string> environmentValue(const std::string& name) override {
     return host().environmentValue(name);
   }
+  platform::OpenResult openLog(const std::string& path) override { return host().openLog(path); }
   platform::RunLockStatus holdRunLock(const std::string& path) override { return host().holdRunLock(path); }
 
  private:

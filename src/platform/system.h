@@ -181,6 +181,11 @@ class System {
   // The value of a variable of the environment the program was started
   // with; nothing when it is unset.
   virtual std::optional<std::string> environmentValue(const std::string& name) = 0;
+  // The run's log at a host path (hostPathOf): opened to append, created
+  // when missing; every write goes to the end, whoever else appends. Outside
+  // the sharing scheme, the fault injection and closeEveryFile: its lines
+  // are no step of any protocol, and the exit routines still write to it.
+  virtual OpenResult openLog(const std::string& hostPath) = 0;
   // An exclusive open-file-description lock on one byte of the file far
   // beyond any data and apart from the sharing marks, held for the rest of
   // the process. The kernel drops it when the process ends, however it ends.
