@@ -69,11 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
   std::fclose(file);
 
+  RunConfig config;
   try {
-    loadConfiguration();
+    config = loadConfiguration();
   } catch (const testing_support::FatalCaught&) {
     return 0;
   }
-  checkConfig(runConfig);
+  checkConfig(config);
   return 0;
 }

@@ -97,7 +97,7 @@ class FakeSystem : public platform::System {
   // Publishing gives the bytes a second name (a link, the temporary then has
   // two) or, without hardLinks, moves them to the new name.
   platform::PublishResult publishFile(const std::string& temp, const std::string& target) override;
-  bool removeFile(const std::string& path) override;
+  platform::CallResult removeFile(const std::string& path) override;
   // What checkDirectory answers: the entry for the path (letter case and
   // separators as for files), else `directory`.
   platform::DirectoryCheck directory{platform::DirectoryStatus::Usable, 0};
@@ -107,7 +107,7 @@ class FakeSystem : public platform::System {
   // is a directory when files lie under it or `directories` names it (as
   // usable or not writable); anything else is missing.
   platform::PathFacts pathFacts(const std::string& path) override;
-  bool syncDirectory(const std::string& path) override;
+  platform::CallResult syncDirectory(const std::string& path) override;
   // The wall clock (file times, dates) and the monotonic one; a test moves
   // them, nothing else does.
   int64_t now = 0;
@@ -121,7 +121,7 @@ class FakeSystem : public platform::System {
   std::optional<std::string> environmentValue(const std::string& name) override;
   // The log is a file like the others, written at its end.
   platform::OpenResult openLog(const std::string& path) override;
-  platform::RunLockStatus holdRunLock(const std::string&) override { return platform::RunLockStatus::Held; }
+  platform::RunLock holdRunLock(const std::string&) override { return {platform::RunLockStatus::Held, 0}; }
 
  private:
   // The names on the disk: those the test added, and those a directory
@@ -157,15 +157,15 @@ class HostSystemWithClock : public platform::System {
   platform::PublishResult publishFile(const std::string& temp, const std::string& target) override {
     return host().publishFile(temp, target);
   }
-  bool removeFile(const std::string& path) override { return host().removeFile(path); }
+  platform::CallResult removeFile(const std::string& path) override { return host().removeFile(path); }
   platform::DirectoryCheck checkDirectory(const std::string& path) override { return host().checkDirectory(path); }
   platform::PathFacts pathFacts(const std::string& path) override { return host().pathFacts(path); }
-  bool syncDirectory(const std::string& path) override { return host().syncDirectory(path); }
+  platform::CallResult syncDirectory(const std::string& path) override { return host().syncDirectory(path); }
   std::optional<std::string> environmentValue(const std::string& name) override {
     return host().environmentValue(name);
   }
   platform::OpenResult openLog(const std::string& path) override { return host().openLog(path); }
-  platform::RunLockStatus holdRunLock(const std::string& path) override { return host().holdRunLock(path); }
+  platform::RunLock holdRunLock(const std::string& path) override { return host().holdRunLock(path); }
 
  private:
   static platform::System& host() { return platform::linuxSystem(); }

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/run_progress.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/high_pointer_file.h"
+#include "bbsdata/message_base.h"
 #include "config/run_config.h"
 #include "fake_system.h"
 #include "fidomsg/dupe_ring.h"
@@ -57,7 +59,8 @@ class PassRig {
   }
   ~PassRig() {
     closeHighPointerFile();
-    closeVelmorFiles();
+    closeHeaderFile();
+    base.reset();
     msgBuffer = nullptr;
     bodyBuffer = nullptr;
     dupeRing = sortedRing = nullptr;
@@ -70,14 +73,15 @@ class PassRig {
     std::string pointers(4 * highPointers.size(), '\0');
     for (size_t i = 0; i < highPointers.size(); ++i) put32(pointers, 4 * i, highPointers[i]);
     system.fake.addFile("HARLOW.HGH", pointers);
-    runConfig = RunConfig{};
-    runConfig.mainDirectory = "BBS";
-    runConfig.addressText = "2:250/1";
-    runConfig.address = {2, 250, 1, 0};
-    runConfig.tagline = "Fixture BBS";
+    config = RunConfig{};
+    config.mainDirectory = "BBS";
+    config.addressText = "2:250/1";
+    config.address = {2, 250, 1, 0};
+    config.tagline = "Fixture BBS";
     link.directory = "ECHO";
-    startVelmorFiles();
-    openConferenceFile();
+    base.emplace(config.mainDirectory);
+    base->start();
+    base->openConferenceFile();
   }
 
   std::string bytesOf(const std::string& path) const {
@@ -90,6 +94,8 @@ class PassRig {
   velmor_fixture::VelmorTree tree;
   UseFakeSystem system;
   CatchFatal fatal;
+  RunConfig config;
+  std::optional<VelmorBase> base;  // made by startRun
   AreaLink link;
   CountingProgress progress;
   ConferenceCounts counts;

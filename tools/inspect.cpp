@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "base/harlow_version.h"
-#include "bbsdata/conference_file.h"
+#include "bbsdata/velmor_files.h"
 #include "bbsdata/velmor_paths.h"
 #include "config/run_config.h"
 #include "fidomsg/dupe_ring.h"
@@ -500,8 +500,8 @@ bool inspectHighPointers(const std::string& harlowDirectory) {
   }
   setToolName("inspect");
   FatalErrorHook = toolFatalHandler;
-  loadConfiguration();
-  ReadOnlyFile conferences(velmorDataPath("MWORK\\MCONF.DAT"));
+  const RunConfig config = loadConfiguration();
+  ReadOnlyFile conferences(velmorDataPath(config.mainDirectory, "MWORK\\MCONF.DAT"));
   if (reportUnopened(conferences)) return false;
   int64_t count = conferences.length() / ConferenceRecord::size;
   out("HARLOW.HGH: %lld entr%s; %s: %lld conference%s\n", static_cast<long long>(entries), entries == 1 ? "y" : "ies",
@@ -517,7 +517,7 @@ bool inspectHighPointers(const std::string& harlowDirectory) {
       name = visible(conference.confName());
     }
     std::string link;
-    for (const AreaLink& area : runConfig.links) {
+    for (const AreaLink& area : config.links) {
       if (area.conference == k) link = area.viaFakeAddress ? "ICONF" : area.highAscii ? "HCONF" : "CONF";
     }
     out("%5lld %11s %11s %-6s %s\n", static_cast<long long>(k), pointer.c_str(), highest.c_str(), link.c_str(),

@@ -33,7 +33,7 @@
 #include <thread>
 
 #include "base/fatal_error.h"
-#include "bbsdata/conference_file.h"
+#include "bbsdata/velmor_files.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/user_files.h"
 #include "bbsdata/velmor_files.h"
@@ -107,10 +107,9 @@ void holdFor(std::chrono::milliseconds time) {
 }
 
 int holdRecord(const std::string& velmor, const std::string& file, long record, long size, const char* seconds) {
-  runConfig.mainDirectory = velmor;
   detectFileSharing();
   if (!sharingActive) fatalError("no region locks on this system");
-  std::string path = velmorDataPath(file);
+  std::string path = velmorDataPath(velmor, file);
   StreamHandle stream = openShared(path, "r+b", ShareMode::DenyNone);
   if (!stream) fatalError("cannot open %s", path.c_str());
   int64_t offset = static_cast<int64_t>(record - 1) * size;
@@ -149,21 +148,21 @@ void buildHeader(int32_t number, int posting, const std::string& from) {
 }
 
 int post(const std::string& velmor, int conference, int count, int pauseMilliseconds, const std::string& from) {
-  runConfig.mainDirectory = velmor;
+  VelmorBase base(velmor);
   detectFileSharing();
-  openConferenceFile();
-  openHeaderFile(conference);
-  StreamHandle textFile = openMessageTextFile(conference);
+  base.openConferenceFile();
+  openHeaderFile(base, conference);
+  StreamHandle textFile = openMessageTextFile(base, conference);
   say("ready");
   input().lineOrEnd();
 
   int32_t first = 0, last = 0;
   for (int i = 0; i < count; ++i) {
     if (i > 0 && pauseMilliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds));
-    readConferenceRecord(static_cast<int16_t>(conference));
-    int32_t number = conferenceFile.record.highestMsgNumber() + 1;
-    conferenceFile.record.setHighestMsgNumber(number);
-    writeConferenceRecord(static_cast<int16_t>(conference));
+    base.readConferenceRecord(static_cast<int16_t>(conference));
+    int32_t number = base.conferenceFile.record.highestMsgNumber() + 1;
+    base.conferenceFile.record.setHighestMsgNumber(number);
+    base.writeConferenceRecord(static_cast<int16_t>(conference));
 
     // The number in the text tells which posting wrote it, also when
     // another writer took the same message number.
@@ -179,7 +178,7 @@ int post(const std::string& velmor, int conference, int count, int pauseMillisec
   }
   textFile.reset();
   closeHeaderFile();
-  closeRecordFile(conferenceFile);
+  closeRecordFile(base.conferenceFile);
   std::printf("posted %d %d\n", first, last);
   std::fflush(stdout);
   return 0;

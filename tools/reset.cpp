@@ -9,6 +9,7 @@
 
 #include "base/fatal_error.h"
 #include "bbsdata/high_pointer_file.h"
+#include "bbsdata/velmor_files.h"
 #include "config/run_config.h"
 #include "tool_fatal_handler.h"
 
@@ -43,8 +44,8 @@ int main(int argc, char** argv) {
   if (argc > 1) return commandLine(argc, argv);
   setToolName("reset.exe");
   FatalErrorHook = toolFatalHandler;
-  loadConfiguration();
-  HighPointerReset reset = bringHighPointersInLine();
+  VelmorBase base(loadConfiguration().mainDirectory);
+  HighPointerReset reset = bringHighPointersInLine(base);
   if (reset.changed)
     std::printf("HARLOW.HGH: %d %s -> %d %s\n", reset.entriesBefore, entries(reset.entriesBefore), reset.entriesAfter,
                 entries(reset.entriesAfter));

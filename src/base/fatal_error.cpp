@@ -27,20 +27,43 @@ void consoleFatalHandler(const char* message) {
   std::exit(1);
 }
 
+namespace {
+
+// The disk path of the fault in report, kept apart from the message.
+char reportedDiskPath[1024] = "";
+
+[[noreturn]] void report(const char* message, const char* diskPath) {
+  if (faultBeingUndone) {  // the first fault is the one reported, with its path
+    FatalErrorHook(faultBeingUndone);
+    std::exit(1);
+  }
+  snprintf(reportedDiskPath, sizeof reportedDiskPath, "%s", diskPath);
+  if (FatalUndo undo = std::exchange(pendingFatalUndo, nullptr)) {
+    UndoInProgress guard(message);
+    undo();
+  }
+  FatalErrorHook(message);
+  std::exit(1);  // a hook that returns still ends the run
+}
+
+}  // namespace
+
+const char* fatalErrorDiskPath() { return reportedDiskPath; }
+
 void fatalError(const char* format, ...) {
   char buffer[1024];
   va_list args;
   va_start(args, format);
   vsnprintf(buffer, sizeof buffer, format, args);  // longer messages are cut at 1,023
   va_end(args);
-  if (faultBeingUndone) {
-    FatalErrorHook(faultBeingUndone);
-    std::exit(1);
-  }
-  if (FatalUndo undo = std::exchange(pendingFatalUndo, nullptr)) {
-    UndoInProgress guard(buffer);
-    undo();
-  }
-  FatalErrorHook(buffer);
-  std::exit(1);  // a hook that returns still ends the run
+  report(buffer, "");
+}
+
+void fatalErrorAt(const char* diskPath, const char* format, ...) {
+  char buffer[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  report(buffer, diskPath);
 }

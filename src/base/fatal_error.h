@@ -28,3 +28,10 @@ extern FatalUndo pendingFatalUndo;
 // Formats the message (cut at 1,023 characters), calls FatalErrorHook and
 // does not come back, whatever the hook does.
 [[noreturn]] void fatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The same for a fault that names a file: diskPath is where that file lies
+// on disk, which a handler that keeps a record puts beside the message
+// (fatalErrorDiskPath) while the message itself stays as the run shows it.
+[[noreturn]] void fatalErrorAt(const char* diskPath, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The disk path of the fault being reported; empty for one that names none.
+const char* fatalErrorDiskPath();

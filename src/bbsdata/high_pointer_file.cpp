@@ -4,10 +4,12 @@
 
 #include "base/fatal_error.h"
 #include "bbsdata/velmor_files.h"
+#include "sharedio/system_fault.h"
 
 namespace {
 
 StreamHandle pointerFile;
+std::string pointerPath = "HARLOW.HGH";
 
 constexpr size_t recordSize = 4;
 
@@ -40,18 +42,24 @@ std::optional<int32_t> readValue(int16_t conference) {
 void openHighPointerFile(const std::string& directory) {
   closeHighPointerFile();  // one HARLOW.HGH at a time
   std::string path = directory + (directory.empty() ? "" : "\\") + "HARLOW.HGH";
-  pointerFile = openOrCreateShared(path, ShareMode::DenyNone);
-  if (!pointerFile) fatalError("Unable to open: HARLOW.HGH");
+  OpenFailure failure;
+  pointerFile = openOrCreateShared(path, ShareMode::DenyNone, &failure);
+  pointerPath = path;
+  if (!pointerFile) fatalSystemError(failure.error, path, "Unable to open: HARLOW.HGH");
+}
+
+void highPointerFault(const char* message) {
+  fatalSystemError(streamError(pointerFile.get()), pointerPath, "%s", message);
 }
 
 int32_t readHighPointer(int16_t conference) {
   std::optional<int32_t> pointer = readValue(conference);
-  if (!pointer) fatalError("Disk read error: High message pointer file!");
+  if (!pointer) highPointerFault("Disk read error: High message pointer file!");
   return *pointer;
 }
 
 size_t writeHighPointer(int16_t conference, int32_t pointer) {
-  if (!seekToRecord(conference)) fatalError("Disk write error: High message pointer file!");
+  if (!seekToRecord(conference)) highPointerFault("Disk write error: High message pointer file!");
   return writeValue(pointer);
 }
 
@@ -63,11 +71,13 @@ bool restoreHighPointer(int16_t conference, int32_t expected, int32_t before) {
 }
 
 void flushHighPointerFile() {
-  if (pointerFile) pointerFile->flush();
+  // Transfers go straight to the file: there is nothing held back that a
+  // flush could fail to write.
+  if (pointerFile) (void)pointerFile->flush();
 }
 
 void syncHighPointerFile() {
-  if (pointerFile && !pointerFile->syncData()) fatalError("Disk write error: High message pointer file!");
+  if (pointerFile && !pointerFile->syncData()) highPointerFault("Disk write error: High message pointer file!");
 }
 
 int32_t countHighPointers() {
@@ -79,11 +89,11 @@ void closeHighPointerFile() {
   pointerFile.reset();
 }
 
-HighPointerReset bringHighPointersInLine() {
+HighPointerReset bringHighPointersInLine(VelmorBase& base) {
   detectFileSharing();
-  openConferenceFile();
-  requireWholeRecords(conferenceFile);
-  int32_t conferences = recordCount(conferenceFile);
+  base.openConferenceFile();
+  requireWholeRecords(base.conferenceFile);
+  int32_t conferences = recordCount(base.conferenceFile);
 
   openHighPointerFile("");
   int32_t oldLength = fileLength(pointerFile.get());
@@ -92,18 +102,18 @@ HighPointerReset bringHighPointersInLine() {
   result.entriesAfter = conferences;
 
   for (int32_t conference = result.entriesBefore + 1; conference <= conferences; ++conference) {
-    readRecord(conferenceFile, conference);
+    readRecord(base.conferenceFile, conference);
     // The reset counts conferences in 32 bits, past the run's 16-bit index.
     if (!pointerFile->seek(static_cast<int64_t>(conference - 1) * static_cast<int64_t>(recordSize),
                            platform::SeekFrom::Start) ||
-        writeValue(conferenceFile.record.highestMsgNumber()) != 1)
-      fatalError("Disk write error: HARLOW.HGH");
+        writeValue(base.conferenceFile.record.highestMsgNumber()) != 1)
+      highPointerFault("Disk write error: HARLOW.HGH");
   }
   int64_t wanted = static_cast<int64_t>(conferences) * static_cast<int64_t>(recordSize);
-  if (!lockedTruncate(pointerFile.get(), wanted)) fatalError("Unable to shorten HARLOW.HGH");
+  if (!lockedTruncate(pointerFile.get(), wanted)) highPointerFault("Unable to shorten HARLOW.HGH");
 
   result.changed = fileLength(pointerFile.get()) != oldLength;
   closeHighPointerFile();
-  closeRecordFile(conferenceFile);
+  closeRecordFile(base.conferenceFile);
   return result;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bbsdata/velmor_files.h"
 #include "sharedio/shared_io.h"
 
 // Opens the existing file, or creates it empty when it is missing; ends the
@@ -18,7 +19,10 @@ void openHighPointerFile(const std::string& directory);
 // run with the read error.
 int32_t readHighPointer(int16_t conference);
 // Items written by the locked write (1, or 0 when the lock stayed taken).
-size_t writeHighPointer(int16_t conference, int32_t pointer);
+[[nodiscard]] size_t writeHighPointer(int16_t conference, int32_t pointer);
+// Ends the run for a failed transfer of HARLOW.HGH with the message and the
+// reason of its last failed call.
+[[noreturn]] void highPointerFault(const char* message);
 // The undo of a posting: sets the pointer back to `before` when it still
 // holds `expected`. Ends nothing; false when the file could not be reached.
 bool restoreHighPointer(int16_t conference, int32_t expected, int32_t before);
@@ -33,7 +37,7 @@ void closeHighPointerFile();  // harmless when nothing is open
 // record of MWORK\MCONF.DAT. Entries already there are kept; a new entry
 // starts at its conference's highestMsgNumber, so that linking a conference
 // does not send its whole history out; entries beyond the last conference
-// are dropped. Needs runConfig loaded.
+// are dropped. The conference file is the base's.
 struct HighPointerReset {
   int32_t entriesBefore = 0;  // whole entries in the file as found
   int32_t entriesAfter = 0;   // the conference count
@@ -43,4 +47,4 @@ struct HighPointerReset {
 // Faults end the run through FatalErrorHook: "Unable to open: HARLOW.HGH",
 // "Disk write error: HARLOW.HGH", "Unable to shorten HARLOW.HGH", and the
 // Velmor file messages for MWORK\MCONF.DAT.
-HighPointerReset bringHighPointersInLine();
+HighPointerReset bringHighPointersInLine(VelmorBase& base);

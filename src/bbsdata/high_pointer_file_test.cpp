@@ -67,8 +67,9 @@ TEST_F(HighPointerFile, ShortFileCountsWholeRecordsAndFailsBeyondThem) {
 TEST_F(HighPointerFile, RecordBeforeTheFileIsADiskError) {
   writeWholeFile(file(), std::string(8, '\0'));
   openHighPointerFile("");
-  EXPECT_EQ(fatalMessageOf([] { readHighPointer(0); }), "Disk read error: High message pointer file!");
-  EXPECT_EQ(fatalMessageOf([] { writeHighPointer(0, 1); }), "Disk write error: High message pointer file!");
+  EXPECT_EQ(fatalMessageOf([] { readHighPointer(0); }), "Disk read error: High message pointer file! (Invalid argument)");
+  EXPECT_EQ(fatalMessageOf([] { (void)writeHighPointer(0, 1); }),
+            "Disk write error: High message pointer file! (Invalid argument)");
   EXPECT_EQ(readWholeFile(file()), std::string(8, '\0'));
 }
 
@@ -102,7 +103,7 @@ TEST_F(HighPointerFile, DirectoryPrefixGetsABackslash) {
 // A file that exists but cannot be opened is never recreated in its place.
 TEST_F(HighPointerFile, UnopenableFileEndsTheRun) {
   std::filesystem::create_directory(file());
-  EXPECT_EQ(fatalMessageOf([] { openHighPointerFile(""); }), "Unable to open: HARLOW.HGH");
+  EXPECT_EQ(fatalMessageOf([] { openHighPointerFile(""); }), "Unable to open: HARLOW.HGH (Is a directory)");
   EXPECT_TRUE(std::filesystem::is_directory(file()));
 }
 

@@ -5,8 +5,13 @@
 #include "base/fatal_error.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/velmor_paths.h"
+#include "sharedio/system_fault.h"
 
-Stream* openHeaderFile(int conference) { return openRecordFile(headerFile, velmorDataPath(headerFileName(conference))); }
+RecordHandle<MessageHeaderRecord> headerFile;
+
+Stream* openHeaderFile(const VelmorBase& base, int conference) {
+  return openRecordFile(headerFile, base.dataPath(headerFileName(conference)));
+}
 
 void closeHeaderFile() { closeRecordFile(headerFile); }
 
@@ -66,11 +71,12 @@ int16_t findFirstHeaderFrom(int32_t number) {
   return -1;
 }
 
-StreamHandle openMessageTextFile(int conference) {
-  std::string path = velmorDataPath(messageTextFileName(conference));
-  StreamHandle stream = openOrCreateShared(path, ShareMode::DenyNone);
+StreamHandle openMessageTextFile(const VelmorBase& base, int conference) {
+  std::string path = base.dataPath(messageTextFileName(conference));
+  OpenFailure failure;
+  StreamHandle stream = openOrCreateShared(path, ShareMode::DenyNone, &failure);
   // Named as joined, not upper-cased: this file is no record file.
-  if (!stream) fatalError("Unable to open: %s", path.c_str());
+  if (!stream) fatalSystemError(failure.error, path, "Unable to open: %s", path.c_str());
   return stream;
 }
 
@@ -88,9 +94,11 @@ size_t readMessageText(Stream* textFile, const MessageHeaderRecord& header, char
 
 TextPlacement appendMessageText(Stream* textFile, const char* text, size_t length) {
   TextPlacement placement;
-  textFile->seek(0, platform::SeekFrom::End);
+  // A failed seek leaves tell() at -1 or short of the end; the write below
+  // then fails or the posting's checks refuse the placement.
+  placement.written = textFile->seek(0, platform::SeekFrom::End);
   placement.textOffset = static_cast<int32_t>(textFile->tell());
   placement.textLength = static_cast<int32_t>(length + 1);
-  placement.written = lockedWrite(text, length + 1, 1, textFile) == 1;
+  placement.written = placement.written && lockedWrite(text, length + 1, 1, textFile) == 1;
   return placement;
 }

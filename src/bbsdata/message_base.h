@@ -6,15 +6,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bbsdata/record_file.h"
+#include "bbsdata/velmor_files.h"
 #include "bbsdata/velmor_records.h"
 #include "sharedio/shared_io.h"
 
 // Velmor counts header records in 16 signed bits.
+extern RecordHandle<MessageHeaderRecord> headerFile;  // MWORK\M%04d.HDR of the conference in hand
+
 constexpr int32_t maxHeaderRecords = 32767;
 
 // Opens the header file of the conference (closing whichever was open);
 // a missing file is created empty.
-Stream* openHeaderFile(int conference);
+Stream* openHeaderFile(const VelmorBase& base, int conference);
 void closeHeaderFile();
 int32_t headerCount();
 // headerCount() as the 16-bit count the passes work with. A file of more
@@ -47,7 +51,7 @@ int16_t findFirstHeaderFrom(int32_t number);
 
 // Opens the text file of the conference for update, creating it when it is
 // missing; "Unable to open: %s" with the joined path when neither works.
-StreamHandle openMessageTextFile(int conference);
+StreamHandle openMessageTextFile(const VelmorBase& base, int conference);
 
 // Reads the text of the header into buffer with one locked read. Takes the
 // low 16 bits of textLength as Velmor does, but never more than capacity

@@ -24,12 +24,12 @@ std::string headerWithNumber(int32_t number) {
 
 class HeaderSearchTest : public VelmorFilesTest {
  protected:
-  HeaderSearchTest() { runConfig.mainDirectory = "C:\\BBS"; }
+  HeaderSearchTest() { useMainDirectory("C:\\BBS"); }
   void headersNumbered(const std::vector<int32_t>& numbers) {
     auto data = std::make_shared<FakeSystem::FakeFileData>();
     for (int32_t number : numbers) data->bytes += headerWithNumber(number);
     system.fake.files["C:\\BBS\\MWORK\\M0001.HDR"] = data;
-    openHeaderFile(1);
+    openHeaderFile(*base, 1);
   }
   UseFakeSystem system;
 };
@@ -44,7 +44,7 @@ TEST_F(HeaderSearchTest, FindsTheFirstHeaderAtOrAboveTheNumber) {
 }
 
 TEST_F(HeaderSearchTest, AnEmptyHeaderFileHasNoneAndIsCreated) {
-  openHeaderFile(1);
+  openHeaderFile(*base, 1);
   EXPECT_EQ(headerCount(), 0);
   EXPECT_EQ(findFirstHeaderFrom(0), -1);
   EXPECT_EQ(system.fake.opened.back(), "C:\\BBS\\MWORK\\M0001.HDR w+b");
@@ -66,8 +66,8 @@ TEST_F(HeaderSearchTest, FiveThousandHeadersNeedAtMostFourteenReads) {
 }
 
 TEST_F(HeaderSearchTest, HeaderFileNamesCarryFourDigitsAtLeast) {
-  openHeaderFile(7);
-  openHeaderFile(12345);
+  openHeaderFile(*base, 7);
+  openHeaderFile(*base, 12345);
   EXPECT_EQ(system.fake.opened[0], "C:\\BBS\\MWORK\\M0007.HDR r+b");
   EXPECT_EQ(headerFile.storedPath, "C:\\BBS\\MWORK\\M12345.HDR");
 }
@@ -76,7 +76,7 @@ TEST_F(HeaderSearchTest, AWriteKeepsStatusByteZeroAndZeroesEverythingAfterIt) {
   auto data = std::make_shared<FakeSystem::FakeFileData>();
   data->bytes = std::string(1024, '\xAB');
   system.fake.files["C:\\BBS\\MWORK\\M0001.HDR"] = data;
-  openHeaderFile(1);
+  openHeaderFile(*base, 1);
   readHeader(1);
   writeHeader(1);
   writeHeader(headerCount() + 1);  // appends
@@ -98,7 +98,7 @@ class HeaderLimitTest : public VelmorFilesTest {
     std::filesystem::path file = tree.path("MWORK\\M0003.HDR");
     testing_support::writeWholeFile(file, "");
     std::filesystem::resize_file(file, static_cast<uintmax_t>(records) * 1024);
-    openHeaderFile(3);
+    openHeaderFile(*base, 3);
   }
 };
 
@@ -122,7 +122,7 @@ class MessageTextTest : public VelmorFilesTest {
 TEST_F(MessageTextTest, AnAppendedTextEndsInItsNulAndReadsBack) {
   int conference = tree.addConference("Echo");
   tree.appendMessage(conference, {.lines = {"First"}});  // 7 bytes
-  StreamHandle text = openMessageTextFile(conference);
+  StreamHandle text = openMessageTextFile(*base, conference);
   TextPlacement placement = appendMessageText(text.get(), "Hello\r", 6);
   EXPECT_TRUE(placement.written);
   EXPECT_EQ(placement.textOffset, 7);
@@ -130,7 +130,7 @@ TEST_F(MessageTextTest, AnAppendedTextEndsInItsNulAndReadsBack) {
   text.reset();
   EXPECT_EQ(testing_support::readWholeFile(tree.path("MWORK\\M0001.TXT")), std::string("First\r\0Hello\r\0", 14));
 
-  text = openMessageTextFile(conference);
+  text = openMessageTextFile(*base, conference);
   MessageHeaderRecord header;
   header.setTextOffset(placement.textOffset);
   header.setTextLength(placement.textLength);
@@ -142,7 +142,7 @@ TEST_F(MessageTextTest, AnAppendedTextEndsInItsNulAndReadsBack) {
 TEST_F(MessageTextTest, AReadNeverGoesPastTheBufferAndAlwaysEndsInANul) {
   int conference = tree.addConference("Echo");
   tree.appendMessage(conference, {.lines = {"abcdefghij"}});  // 12 bytes
-  StreamHandle text = openMessageTextFile(conference);
+  StreamHandle text = openMessageTextFile(*base, conference);
   MessageHeaderRecord header;
   struct Case {
     int32_t offset, length;
@@ -167,12 +167,12 @@ TEST_F(MessageTextTest, AReadNeverGoesPastTheBufferAndAlwaysEndsInANul) {
 }
 
 TEST_F(MessageTextTest, ATextFileThatCannotBeOpenedIsNamedAsJoined) {
-  runConfig.mainDirectory = (scratch.path() / "nobbs").string();
-  EXPECT_EQ(fatalMessageOf([] { openMessageTextFile(12); }),
-            "Unable to open: " + runConfig.mainDirectory + "\\MWORK\\M0012.TXT");
+  useMainDirectory((scratch.path() / "nobbs").string());
+  EXPECT_EQ(fatalMessageOf([&] { openMessageTextFile(*base, 12); }),
+            "Unable to open: " + base->mainDirectory() + "\\MWORK\\M0012.TXT (No such file or directory)");
   // A missing text file in an existing directory is created.
-  runConfig.mainDirectory = tree.mainDirectory();
-  openMessageTextFile(12);
+  useMainDirectory(tree.mainDirectory());
+  openMessageTextFile(*base, 12);
   EXPECT_TRUE(std::filesystem::exists(tree.path("MWORK\\M0012.TXT")));
 }
 

@@ -6,6 +6,7 @@
 #include "platform/crc32.h"
 #include "platform/system.h"
 #include "sharedio/shared_io.h"
+#include "sharedio/system_fault.h"
 
 namespace {
 
@@ -39,8 +40,9 @@ uint32_t headerFingerprint(const MessageHeaderRecord& header) {
 int64_t appendOwnPosting(int16_t conference, const OwnPosting& entry) {
   std::string name = ownPostingsFileName(conference);
   if (!ownFile || ownFileName != name) {
-    ownFile = openOrCreateShared(name, ShareMode::DenyWrite);
-    if (!ownFile) fatalError("Unable to open: %s", name.c_str());
+    OpenFailure failure;
+    ownFile = openOrCreateShared(name, ShareMode::DenyWrite, &failure);
+    if (!ownFile) fatalSystemError(failure.error, name, "Unable to open: %s", name.c_str());
     ownFileName = name;
   }
   // After the last whole entry: a partial one left by a crash is written over.
@@ -49,7 +51,7 @@ int64_t appendOwnPosting(int16_t conference, const OwnPosting& entry) {
   store32(bytes, static_cast<uint32_t>(entry.msgNumber));
   store32(bytes + 4, entry.fingerprint);
   if (!ownFile->seek(at, platform::SeekFrom::Start) || lockedWrite(bytes, sizeof bytes, 1, ownFile.get()) != 1)
-    fatalError("Disk write error: %s!", name.c_str());
+    fatalSystemError(streamError(ownFile.get()), name, "Disk write error: %s!", name.c_str());
   return at;
 }
 
@@ -63,25 +65,30 @@ void closeOwnPostings() {
   if (!ownFile) return;
   bool empty = fileLength(ownFile.get()) == 0;  // its only entries were taken back
   bool synced = ownFile->syncData();
+  int error = ownFile->lastError();
   ownFile.reset();
-  if (!synced) fatalError("Disk write error: %s!", ownFileName.c_str());
-  if (empty) platform::os().removeFile(ownFileName);  // a file left behind passes nothing over
+  if (!synced) fatalSystemError(error, ownFileName, "Disk write error: %s!", ownFileName.c_str());
+  // A file left behind passes nothing over: its entries name no message
+  // above the pointer, and the next export forgets it.
+  if (empty) (void)platform::os().removeFile(ownFileName);
 }
 
 std::vector<OwnPosting> readOwnPostings(int16_t conference) {
   std::vector<OwnPosting> entries;
-  bool missing = false;
-  StreamHandle file = openShared(ownPostingsFileName(conference), "rb", ShareMode::DenyNone, &missing);
+  std::string name = ownPostingsFileName(conference);
+  OpenFailure failure;
+  StreamHandle file = openShared(name, "rb", ShareMode::DenyNone, &failure);
   if (!file) {
     // A file that is there and cannot be read would let Harlow's own
     // postings go out again.
-    if (!missing) fatalError("Unable to open: %s", ownPostingsFileName(conference).c_str());
+    if (failure.status != platform::OpenStatus::Missing)
+      fatalSystemError(failure.error, name, "Unable to open: %s", name.c_str());
     return entries;
   }
   int64_t count = fileLength(file.get()) / ownPostingSize;
   std::vector<uint8_t> bytes(static_cast<size_t>(count * ownPostingSize));
   if (count > 0 && lockedRead(bytes.data(), bytes.size(), 1, file.get()) != 1)
-    fatalError("Disk read error: %s", ownPostingsFileName(conference).c_str());
+    fatalSystemError(file->lastError(), name, "Disk read error: %s", name.c_str());
   for (int64_t i = 0; i < count; ++i) {
     const uint8_t* entry = bytes.data() + i * ownPostingSize;
     entries.push_back({static_cast<int32_t>(load32(entry)), load32(entry + 4)});
@@ -106,5 +113,5 @@ bool isOwnPosting(const std::vector<OwnPosting>& entries, const MessageHeaderRec
 
 void forgetOwnPostings(int16_t conference) {
   std::string name = ownPostingsFileName(conference);
-  if (!platform::os().removeFile(name)) fatalError("Unable to remove file: %s!", name.c_str());
+  removeFileOrEnd(name);
 }

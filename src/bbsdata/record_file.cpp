@@ -6,6 +6,7 @@
 #include "base/ascii.h"
 #include "base/fatal_error.h"
 #include "bbsdata/velmor_paths.h"
+#include "sharedio/system_fault.h"
 
 namespace {
 
@@ -51,8 +52,9 @@ bool transferWithRetries(RecordFile& file, int32_t k, Transfer direction) {
     }
     if (transferOnce(file, k, direction)) return true;
   }
-  if (direction == Transfer::Read) fatalError("Disk read error: %s", file.storedPath.c_str());
-  fatalError("Disk write error: %s", file.storedPath.c_str());
+  int error = streamError(file.stream.get());
+  if (direction == Transfer::Read) fatalSystemError(error, file.storedPath, "Disk read error: %s", file.storedPath.c_str());
+  fatalSystemError(error, file.storedPath, "Disk write error: %s", file.storedPath.c_str());
 }
 
 }  // namespace
@@ -61,8 +63,9 @@ Stream* openRecordFile(RecordFile& file, const std::string& path) {
   closeRecordFile(file);
   requirePathFits(path);
   file.storedPath = asciiUpperCased(path);
-  StreamHandle stream = openOrCreateShared(file.storedPath, ShareMode::DenyNone);
-  if (!stream) fatalError("Unable to open: %s", file.storedPath.c_str());
+  OpenFailure failure;
+  StreamHandle stream = openOrCreateShared(file.storedPath, ShareMode::DenyNone, &failure);
+  if (!stream) fatalSystemError(failure.error, file.storedPath, "Unable to open: %s", file.storedPath.c_str());
   file.stream = std::move(stream);
   file.openFlag = true;
   return file.stream.get();

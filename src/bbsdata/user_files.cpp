@@ -14,8 +14,8 @@ int32_t nameHash(const std::string& text) {
   return hash;
 }
 
-int32_t findInUserIndex(int index, const std::string& name) {
-  RecordHandle<UserIndexRecord>& file = userIndexFiles[index];
+int32_t findInUserIndex(VelmorBase& base, int index, const std::string& name) {
+  RecordHandle<UserIndexRecord>& file = base.userIndexFiles[index];
   if (!file.openFlag) return 0;
   int32_t slot = nameHash(name) + 1;
   // Only a name holding 0xFF hashes below 0; no record lies there.
@@ -32,48 +32,48 @@ int32_t findInUserIndex(int index, const std::string& name) {
   return 0;
 }
 
-int32_t lookupUser(const std::string& name) {
+int32_t lookupUser(VelmorBase& base, const std::string& name) {
   for (int index : {userNameIndex, aliasIndex}) {
-    if (findInUserIndex(index, name) == 0) continue;
-    int16_t user = userIndexFiles[index].record.userNumber();
+    if (findInUserIndex(base, index, name) == 0) continue;
+    int16_t user = base.userIndexFiles[index].record.userNumber();
     if (user != 0) return user;  // user 0 has no record: try the next index
   }
   return -1;
 }
 
-void recordPostedMessage(const std::string& fromName, const std::string& toName, int16_t conference,
+void recordPostedMessage(VelmorBase& base, const std::string& fromName, const std::string& toName, int16_t conference,
                          std::vector<CounterChange>* changes) {
-  int32_t author = lookupUser(fromName);
+  int32_t author = lookupUser(base, fromName);
   if (author != -1) {
     int32_t record = static_cast<uint16_t>(author);
     // A user beyond the end of USERS.DAT is left alone rather than created.
-    if (readRecord(userFile, record)) {
-      UserRecord& user = userFile.record;
+    if (readRecord(base.userFile, record)) {
+      UserRecord& user = base.userFile.record;
       int32_t before = user.messagesPosted();
       user.setMessagesPosted(static_cast<int32_t>(static_cast<uint32_t>(before) + 1));
       user.prepareForWrite();
       // Entered before the write: a write that fails half way is undone too.
       if (changes)
-        changes->push_back({&userFile, record, static_cast<int32_t>(UserRecord::messagesPostedOffset), 4, before,
+        changes->push_back({&base.userFile, record, static_cast<int32_t>(UserRecord::messagesPostedOffset), 4, before,
                             user.messagesPosted()});
-      writeRecord(userFile, record);
+      writeRecord(base.userFile, record);
     }
   }
-  int32_t addressee = lookupUser(toName);
+  int32_t addressee = lookupUser(base, toName);
   if (addressee != -1) {
-    int64_t record = static_cast<int64_t>(static_cast<uint16_t>(addressee - 1)) * conferenceCount + conference;
+    int64_t record = static_cast<int64_t>(static_cast<uint16_t>(addressee - 1)) * base.conferenceCount + conference;
     // A record outside USERS.SPM (a short file, or a count that came out
     // negative) is skipped, never created.
-    if (record >= 1 && record <= INT32_MAX && readRecord(userConferenceFile, static_cast<int32_t>(record))) {
-      UserConferenceRecord& counters = userConferenceFile.record;
+    if (record >= 1 && record <= INT32_MAX && readRecord(base.userConferenceFile, static_cast<int32_t>(record))) {
+      UserConferenceRecord& counters = base.userConferenceFile.record;
       int16_t before = counters.waitingCount();
       counters.setWaitingCount(static_cast<int16_t>(static_cast<uint16_t>(before) + 1));
       counters.prepareForWrite();
       if (changes)
-        changes->push_back({&userConferenceFile, static_cast<int32_t>(record),
+        changes->push_back({&base.userConferenceFile, static_cast<int32_t>(record),
                             static_cast<int32_t>(UserConferenceRecord::waitingCountOffset), 2, before,
                             counters.waitingCount()});
-      writeRecord(userConferenceFile, static_cast<int32_t>(record));
+      writeRecord(base.userConferenceFile, static_cast<int32_t>(record));
     }
   }
 }

@@ -31,7 +31,7 @@ class UserLookupTest : public VelmorFilesTest {
  protected:
   void start() {
     tree.writeSystem("Sysop");
-    startVelmorFiles();
+    base->start();
   }
   velmor_fixture::VelmorTree tree{scratch.path() / "BBS"};
 };
@@ -42,30 +42,30 @@ TEST_F(UserLookupTest, ANameIsFoundInAnyLetterCaseAndAnAliasStandsForItsUser) {
   int carol = tree.addUser("Carol Real", "Night Owl");
   start();
   for (const char* spelling : {"JOHN SMITH", "John Smith", "john smith"}) {
-    EXPECT_EQ(findInUserIndex(userNameIndex, spelling), 59488) << spelling;
-    EXPECT_EQ(lookupUser(spelling), john) << spelling;
+    EXPECT_EQ(findInUserIndex(*base, userNameIndex, spelling), 59488) << spelling;
+    EXPECT_EQ(lookupUser(*base, spelling), john) << spelling;
   }
-  EXPECT_EQ(findInUserIndex(userNameIndex, "Night Owl"), 0);
-  EXPECT_EQ(lookupUser("night owl"), carol);
-  EXPECT_EQ(lookupUser("John Smit"), -1);
-  EXPECT_EQ(lookupUser("Nobody"), -1);
+  EXPECT_EQ(findInUserIndex(*base, userNameIndex, "Night Owl"), 0);
+  EXPECT_EQ(lookupUser(*base, "night owl"), carol);
+  EXPECT_EQ(lookupUser(*base, "John Smit"), -1);
+  EXPECT_EQ(lookupUser(*base, "Nobody"), -1);
 }
 
 TEST_F(UserLookupTest, AProbeThatPassesTheLastSlotGoesOnAtSlotOne) {
   tree.addUser("OKZO");             // home slot 65,521
   int second = tree.addUser("PKKO");  // same home slot: placed in slot 1
   start();
-  EXPECT_EQ(findInUserIndex(userNameIndex, "pkko"), 1);
-  EXPECT_EQ(lookupUser("PKKO"), second);
-  EXPECT_EQ(findInUserIndex(userNameIndex, "OKZO"), 65521);
+  EXPECT_EQ(findInUserIndex(*base, userNameIndex, "pkko"), 1);
+  EXPECT_EQ(lookupUser(*base, "PKKO"), second);
+  EXPECT_EQ(findInUserIndex(*base, userNameIndex, "OKZO"), 65521);
 }
 
 TEST_F(UserLookupTest, AProbePastTheEndOfAShortIndexFindsAFreeSlot) {
   tree.addUser("John Smith");
   std::filesystem::resize_file(tree.path("MWORK\\USERS.IDX"), 100 * 65 + 30);
   start();
-  EXPECT_EQ(findInUserIndex(userNameIndex, "John Smith"), 0);
-  EXPECT_EQ(lookupUser("John Smith"), -1);
+  EXPECT_EQ(findInUserIndex(*base, userNameIndex, "John Smith"), 0);
+  EXPECT_EQ(lookupUser(*base, "John Smith"), -1);
   EXPECT_EQ(std::filesystem::file_size(tree.path("MWORK\\USERS.IDX")), 100u * 65 + 30);
 }
 
@@ -74,21 +74,21 @@ TEST_F(UserLookupTest, UserNumberZeroAndNegativeHomeSlotsNameNoUser) {
   tree.putIndexEntry(userNameIndex, velmor_fixture::fixtureNameHash("Nil") + 1, "Nil", 0);
   tree.putIndexEntry(aliasIndex, velmor_fixture::fixtureNameHash("Nil") + 1, "Nil", 4);
   start();
-  EXPECT_EQ(lookupUser("Zero"), -1);
-  EXPECT_EQ(lookupUser("Nil"), 4);  // the alias index is asked next
-  EXPECT_EQ(findInUserIndex(userNameIndex, "\xFF"), 0);
-  EXPECT_EQ(lookupUser("\xFF"), -1);
+  EXPECT_EQ(lookupUser(*base, "Zero"), -1);
+  EXPECT_EQ(lookupUser(*base, "Nil"), 4);  // the alias index is asked next
+  EXPECT_EQ(findInUserIndex(*base, userNameIndex, "\xFF"), 0);
+  EXPECT_EQ(lookupUser(*base, "\xFF"), -1);
 }
 
 // Index files built by hand, counting the reads.
 class IndexProbeTest : public VelmorFilesTest {
  protected:
-  IndexProbeTest() { runConfig.mainDirectory = "C:\\BBS"; }
+  IndexProbeTest() { useMainDirectory("C:\\BBS"); }
   std::string& indexWithSlots(int32_t slots) {
     auto data = std::make_shared<FakeSystem::FakeFileData>();
     data->bytes.assign(static_cast<size_t>(slots) * 65, '\0');
     system.fake.files["C:\\BBS\\MWORK\\USERS.IDX"] = data;
-    openUserIndex(userNameIndex);
+    base->openUserIndex(userNameIndex);
     return data->bytes;
   }
   static void putName(std::string& index, int32_t slot, const std::string& name) {
@@ -101,18 +101,18 @@ TEST_F(IndexProbeTest, AnotherNameInTheHomeSlotAndThenAFreeSlotIsNotFoundAfterTw
   std::string& index = indexWithSlots(100);
   putName(index, 66, "B");  // "A" hashes to 65: home slot 66
   sharingActive = true;     // one lock per record read
-  EXPECT_EQ(findInUserIndex(userNameIndex, "A"), 0);
+  EXPECT_EQ(findInUserIndex(*base, userNameIndex, "A"), 0);
   EXPECT_EQ(system.fake.lockCalls, 2);
   putName(index, 67, "a");
-  EXPECT_EQ(findInUserIndex(userNameIndex, "A"), 67);
-  EXPECT_EQ(userIndexFiles[0].record.indexName(), "a");
+  EXPECT_EQ(findInUserIndex(*base, userNameIndex, "A"), 67);
+  EXPECT_EQ(base->userIndexFiles[0].record.indexName(), "a");
 }
 
 TEST_F(IndexProbeTest, AFullIndexWithoutTheNameEndsAfterOneRound) {
   std::string& index = indexWithSlots(userIndexSlots);
   for (int32_t slot = 1; slot <= userIndexSlots; ++slot) index[static_cast<size_t>(slot - 1) * 65] = 'X';
-  EXPECT_EQ(findInUserIndex(userNameIndex, "Y"), 0);
-  EXPECT_EQ(findInUserIndex(aliasIndex, "Y"), 0);  // not open here: nothing to find
+  EXPECT_EQ(findInUserIndex(*base, userNameIndex, "Y"), 0);
+  EXPECT_EQ(findInUserIndex(*base, aliasIndex, "Y"), 0);  // not open here: nothing to find
 }
 
 // The counters of a posted message, checked byte by byte.
@@ -134,7 +134,7 @@ TEST_F(PostedMessageTest, UserThreeInConferenceFiveIsRecordFortyFiveOfTwentyPerU
   spm.replace(572, 13, before.data(), 13);
   testing_support::writeWholeFile(tree.path("MWORK\\USERS.SPM"), spm);
   start();
-  recordPostedMessage("Nobody Known", "third user", 5);
+  recordPostedMessage(*base, "Nobody Known", "third user", 5);
 
   std::string expected = spm;
   expected[580] = '\x0B';  // waitingCount 10 -> 11
@@ -142,14 +142,14 @@ TEST_F(PostedMessageTest, UserThreeInConferenceFiveIsRecordFortyFiveOfTwentyPerU
   EXPECT_EQ(testing_support::readWholeFile(tree.path("MWORK\\USERS.SPM")), expected);
   EXPECT_EQ(tree.messagesPosted(author), 0);
 
-  recordPostedMessage("Nobody Known", "Third Alias", 5);  // the alias counts for its user
+  recordPostedMessage(*base, "Nobody Known", "Third Alias", 5);  // the alias counts for its user
   EXPECT_EQ(tree.waitingCount(addressee, 5), 12);
 }
 
 TEST_F(PostedMessageTest, WaitingCountWrapsAtSixteenBits) {
   tree.setWaitingCount(addressee, 20, 32767);
   start();
-  recordPostedMessage("", "Third User", 20);
+  recordPostedMessage(*base, "", "Third User", 20);
   EXPECT_EQ(tree.waitingCount(addressee, 20), -32768);
 }
 
@@ -161,7 +161,7 @@ TEST_F(PostedMessageTest, TheAuthorsRecordCountsTheMessageAndDropsWhatNobodyKeep
   users.replace(0, 1024, record);
   testing_support::writeWholeFile(tree.path("MWORK\\USERS.DAT"), users);
   start();
-  recordPostedMessage("JOHN SMITH", "Nobody Known", 1);
+  recordPostedMessage(*base, "JOHN SMITH", "Nobody Known", 1);
 
   std::string expected = record;
   expected.replace(448, 4, "\x06\x00\x00\x00", 4);
@@ -175,8 +175,8 @@ TEST_F(PostedMessageTest, RecordsBeyondTheirFilesAreSkippedNotCreated) {
   tree.putIndexEntry(userNameIndex, velmor_fixture::fixtureNameHash("Ghost") + 1, "Ghost", 9);
   std::filesystem::resize_file(tree.path("MWORK\\USERS.SPM"), 2u * 20 * 13);  // user 3's records gone
   start();
-  recordPostedMessage("Ghost", "Third User", 5);
-  recordPostedMessage("John Smith", "Ghost", 5);
+  recordPostedMessage(*base, "Ghost", "Third User", 5);
+  recordPostedMessage(*base, "John Smith", "Ghost", 5);
   EXPECT_EQ(std::filesystem::file_size(tree.path("MWORK\\USERS.DAT")), 3u * 1024);
   EXPECT_EQ(std::filesystem::file_size(tree.path("MWORK\\USERS.SPM")), 2u * 20 * 13);
   EXPECT_EQ(tree.messagesPosted(author), 1);
@@ -191,20 +191,20 @@ TEST_F(SystemRecordTest, PostedCountWrapsAndAWriteDropsTheUnusedFlagsAndTail) {
   std::string record(4096, '\xFF');
   record.replace(1431, 2, "\xFF\x7F", 2);  // 32,767
   testing_support::writeWholeFile(tree.path("SYSDAT1.DAT"), record);
-  readSystemRecord();
-  EXPECT_FALSE(systemFile.openFlag);
-  systemFile.record.setPostedCount(static_cast<int16_t>(static_cast<uint16_t>(systemFile.record.postedCount()) + 1));
-  writeSystemRecord();
-  EXPECT_FALSE(systemFile.openFlag);
+  base->readSystemRecord();
+  EXPECT_FALSE(base->systemFile.openFlag);
+  base->systemFile.record.setPostedCount(static_cast<int16_t>(static_cast<uint16_t>(base->systemFile.record.postedCount()) + 1));
+  base->writeSystemRecord();
+  EXPECT_FALSE(base->systemFile.openFlag);
 
   std::string expected = record;
   expected.replace(1431, 2, "\x00\x80", 2);
   expected[1463] = '\x07';  // systemFlags bits 16 to 18 kept, 19 to 79 cleared
   expected.replace(1464, 4096 - 1464, std::string(4096 - 1464, '\0'));
   EXPECT_EQ(testing_support::readWholeFile(tree.path("SYSDAT1.DAT")), expected);
-  readSystemRecord();
-  EXPECT_EQ(systemFile.record.postedCount(), -32768);
-  EXPECT_EQ(systemFile.record.sysopName(), std::string(61, '\xFF'));
+  base->readSystemRecord();
+  EXPECT_EQ(base->systemFile.record.postedCount(), -32768);
+  EXPECT_EQ(base->systemFile.record.sysopName(), std::string(61, '\xFF'));
 }
 
 }  // namespace

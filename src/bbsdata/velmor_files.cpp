@@ -4,46 +4,47 @@
 
 #include "bbsdata/velmor_paths.h"
 
-RecordHandle<SystemRecord> systemFile;
-RecordHandle<ConferenceRecord> conferenceFile;
-RecordHandle<RawRecord<4096>> fileAreaFile;
-RecordHandle<UserRecord> userFile;
-RecordHandle<UserConferenceRecord> userConferenceFile;
-RecordHandle<RawRecord<1>> userSpfFile;
-RecordHandle<UserIndexRecord> userIndexFiles[2];
-RecordHandle<MessageHeaderRecord> headerFile;
+std::string VelmorBase::dataPath(const std::string& relativeName) const {
+  return velmorDataPath(mainDirectory_, relativeName);
+}
 
-int16_t conferenceCount = 0;
-int16_t fileAreaCount = 0;
+Stream* VelmorBase::openSystemFile() { return openRecordFile(systemFile, dataPath("SYSDAT1.DAT")); }
+Stream* VelmorBase::openConferenceFile() { return openRecordFile(conferenceFile, dataPath("MWORK\\MCONF.DAT")); }
+Stream* VelmorBase::openFileAreaFile() { return openRecordFile(fileAreaFile, dataPath("MWORK\\FAREA.DAT")); }
+Stream* VelmorBase::openUserFile() { return openRecordFile(userFile, dataPath("MWORK\\USERS.DAT")); }
+Stream* VelmorBase::openUserConferenceFile() {
+  return openRecordFile(userConferenceFile, dataPath("MWORK\\USERS.SPM"));
+}
+Stream* VelmorBase::openUserSpfFile() { return openRecordFile(userSpfFile, dataPath("MWORK\\USERS.SPF")); }
 
-Stream* openSystemFile() { return openRecordFile(systemFile, velmorDataPath("SYSDAT1.DAT")); }
-Stream* openConferenceFile() { return openRecordFile(conferenceFile, velmorDataPath("MWORK\\MCONF.DAT")); }
-Stream* openFileAreaFile() { return openRecordFile(fileAreaFile, velmorDataPath("MWORK\\FAREA.DAT")); }
-Stream* openUserFile() { return openRecordFile(userFile, velmorDataPath("MWORK\\USERS.DAT")); }
-Stream* openUserConferenceFile() { return openRecordFile(userConferenceFile, velmorDataPath("MWORK\\USERS.SPM")); }
-Stream* openUserSpfFile() { return openRecordFile(userSpfFile, velmorDataPath("MWORK\\USERS.SPF")); }
-
-Stream* openUserIndex(int selector) {
-  if (selector == userNameIndex) return openRecordFile(userIndexFiles[0], velmorDataPath("MWORK\\USERS.IDX"));
-  if (selector == aliasIndex) return openRecordFile(userIndexFiles[1], velmorDataPath("MWORK\\ALIAS.IDX"));
+Stream* VelmorBase::openUserIndex(int selector) {
+  if (selector == userNameIndex) return openRecordFile(userIndexFiles[0], dataPath("MWORK\\USERS.IDX"));
+  if (selector == aliasIndex) return openRecordFile(userIndexFiles[1], dataPath("MWORK\\ALIAS.IDX"));
   return nullptr;
 }
 
-void readSystemRecord() {
+void VelmorBase::readSystemRecord() {
   openSystemFile();
   requireRecords(systemFile, 1);
   readRecord(systemFile, 1);
   closeRecordFile(systemFile);
 }
 
-void writeSystemRecord() {
+void VelmorBase::writeSystemRecord() {
   openSystemFile();
   systemFile.record.prepareForWrite();
   writeRecord(systemFile, 1);
   closeRecordFile(systemFile);
 }
 
-void startVelmorFiles() {
+void VelmorBase::readConferenceRecord(int16_t conference) { readRecord(conferenceFile, conference); }
+
+void VelmorBase::writeConferenceRecord(int16_t conference) {
+  conferenceFile.record.prepareForWrite();
+  writeRecord(conferenceFile, conference);
+}
+
+void VelmorBase::start() {
   detectFileSharing();
   readSystemRecord();
 
@@ -67,8 +68,8 @@ void startVelmorFiles() {
   atProcessExit(ExitStage::CloseFiles, closeAllFiles);
 }
 
-void closeVelmorFiles() {
-  RecordFile* handles[] = {&systemFile, &conferenceFile, &fileAreaFile, &userFile, &userConferenceFile,
-                           &userSpfFile, &userIndexFiles[0], &userIndexFiles[1], &headerFile};
+void VelmorBase::close() {
+  RecordFile* handles[] = {&systemFile,  &conferenceFile,     &fileAreaFile,       &userFile,
+                           &userConferenceFile, &userSpfFile, &userIndexFiles[0], &userIndexFiles[1]};
   for (RecordFile* handle : handles) closeRecordFile(*handle);
 }

@@ -3,15 +3,14 @@
 #include <cstdio>
 
 #include "base/fatal_error.h"
-#include "config/run_config.h"
 #include "sharedio/shared_io.h"
 
 void requirePathFits(const std::string& path) {
   if (path.size() > maxPathLength) fatalError("Path too long: %s", path.c_str());
 }
 
-std::string velmorDataPath(const std::string& relativeName) {
-  std::string path = buildDataPath(runConfig.mainDirectory, relativeName);
+std::string velmorDataPath(const std::string& mainDirectory, const std::string& relativeName) {
+  std::string path = buildDataPath(mainDirectory, relativeName);
   requirePathFits(path);
   return path;
 }

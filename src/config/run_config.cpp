@@ -8,16 +8,16 @@
 
 #include "base/fatal_error.h"
 #include "config/text_routines.h"
+#include "platform/process_info.h"
 #include "sharedio/shared_io.h"
-
-RunConfig runConfig;
+#include "sharedio/system_fault.h"
 
 namespace {
 
 enum class Key { Velmor, Address, FakeAddress, Aka, Tagline, Conf, HConf, IConf, LogFile, LogLevel, Msgid, Tzutc, Charset };
 
 struct KeyName {
-  const char* name;
+  char name[12];  // characters, not a pointer: the table lies in read-only data
   Key key;
 };
 
@@ -30,6 +30,11 @@ constexpr KeyName keyNames[] = {
     {"LOGLEVEL", Key::LogLevel},
 };
 
+// Everything one reading of the file keeps while it goes: the configuration
+// it fills, the switches as written, the line it is at and the faults found.
+struct Reader {
+RunConfig& runConfig;
+
 // The switches as last written; only the kept value is judged, like every
 // other single-valued key.
 struct SwitchTexts {
@@ -37,7 +42,7 @@ struct SwitchTexts {
   std::string logLevel = "1";
   bool msgidSeen = false, tzutcSeen = false, charsetSeen = false;
 };
-SwitchTexts switchTexts;
+SwitchTexts switchTexts{};
 
 // The line being read, for the notes on ignored lines.
 int lineNumber = 0;
@@ -54,8 +59,7 @@ std::string keyWord(const char* line) {
 std::vector<std::string> faults;
 bool tooManyLinks = false, tooManyAkas = false;
 
-void fault(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void fault(const char* format, ...) {
+__attribute__((format(printf, 2, 3))) void fault(const char* format, ...) {
   char text[1024];
   va_list arguments;
   va_start(arguments, format);
@@ -255,24 +259,29 @@ void readLines(Stream* stream) {
   }
 }
 
-}  // namespace
+std::vector<std::string> read();
+};
 
-std::string describeIgnoredLine(const IgnoredLine& line) {
-  std::string what = line.reason == "unknown key" ? "unknown key " + line.key : line.key + " with " + line.reason;
-  return "HARLOW.CFG line " + std::to_string(line.lineNumber) + ": " + what + ", line ignored";
+const char* const configurationName = "HARLOW.CFG";
+const char* const missingConfiguration = "Unable to find HARLOW.CFG";
+const char* const unreadableConfiguration = "Unable to open HARLOW.CFG";
+
+// A file that is there and will not open is never called missing.
+std::string configurationOpenFault(const OpenFailure& failure) {
+  if (failure.status == platform::OpenStatus::Missing) return missingConfiguration;
+  if (failure.status == platform::OpenStatus::NotRegular)
+    return std::string(unreadableConfiguration) + " (a " + platform::fileKindName(failure.kind) + ", not read)";
+  return withSystemReason(unreadableConfiguration, failure.error);
 }
 
-std::vector<std::string> readConfiguration() {
-  // Starts from the empty configuration, so a second load (the tests load
-  // many) sees nothing of the first.
-  runConfig = RunConfig{};
-  switchTexts = SwitchTexts{};
-  faults.clear();
-  tooManyLinks = tooManyAkas = false;
+std::vector<std::string> Reader::read() {
   {
     // Closed at the end of the block, also when a test's fatal hook throws.
-    StreamHandle stream = openShared("HARLOW.CFG", "r+t", ShareMode::DenyNone);
-    if (!stream) return {"Unable to find HARLOW.CFG"};
+    // Read only: the run never writes its configuration, and a sysop may
+    // keep it read-only for the BBS's user (the run lock has its own open).
+    OpenFailure failure;
+    StreamHandle stream = openShared(configurationName, "rt", ShareMode::DenyNone, &failure);
+    if (!stream) return {configurationOpenFault(failure)};
     readLines(stream.get());
   }
   trimField(runConfig.mainDirectory);
@@ -306,7 +315,29 @@ std::vector<std::string> readConfiguration() {
   return faults;
 }
 
-void loadConfiguration() {
-  std::vector<std::string> found = readConfiguration();
-  if (!found.empty()) fatalError("%s", found.front().c_str());
+}  // namespace
+
+std::string describeIgnoredLine(const IgnoredLine& line) {
+  std::string what = line.reason == "unknown key" ? "unknown key " + line.key : line.key + " with " + line.reason;
+  return "HARLOW.CFG line " + std::to_string(line.lineNumber) + ": " + what + ", line ignored";
+}
+
+bool isConfigurationOpenFault(const std::string& fault) {
+  return fault.starts_with(missingConfiguration) || fault.starts_with(unreadableConfiguration);
+}
+
+std::vector<std::string> readConfiguration(RunConfig& config) {
+  // Starts from the empty configuration, so a second load (the tests load
+  // many) sees nothing of the first.
+  config = RunConfig{};
+  return Reader{config}.read();
+}
+
+RunConfig loadConfiguration() {
+  RunConfig config;
+  std::vector<std::string> found = readConfiguration(config);
+  if (found.empty()) return config;
+  if (isConfigurationOpenFault(found.front()))
+    fatalErrorAt(platform::hostPathOf(configurationName).c_str(), "%s", found.front().c_str());
+  fatalError("%s", found.front().c_str());
 }

@@ -1,4 +1,4 @@
-// HARLOW.CFG read into the one RunConfig of the run.
+// HARLOW.CFG read into a RunConfig the run owns and hands down.
 #pragma once
 
 #include <cstdint>
@@ -65,16 +65,17 @@ struct RunConfig {
   std::vector<IgnoredLine> ignoredLines;
 };
 
-extern RunConfig runConfig;
-
-// Reads HARLOW.CFG from the current directory into runConfig (which it
-// clears first) and returns every fault found, in the order a run meets
+// Reads HARLOW.CFG from the current directory into config (which it clears
+// first) and returns every fault found, in the order a run meets
 // them: the first is the one loadConfiguration ends the run with. Empty when
 // the configuration can be used. Nothing is written or locked.
-std::vector<std::string> readConfiguration();
+std::vector<std::string> readConfiguration(RunConfig& config);
 // readConfiguration, then the first fault, if any, ends the run through
-// FatalErrorHook.
-void loadConfiguration();
+// FatalErrorHook; the configuration read is the caller's to hand down.
+RunConfig loadConfiguration();
+// Whether a fault of readConfiguration is that HARLOW.CFG could not be
+// opened (missing, or there and not readable): nothing was read then.
+bool isConfigurationOpenFault(const std::string& fault);
 
 // The kind only picks the wording of the two messages (no ":", no "/").
 enum class AddressKind { Address, FakeAddress, Aka };

@@ -9,6 +9,10 @@
 
 namespace {
 
+// What the last load read, as the run would hold it.
+RunConfig runConfig;
+void loadKept() { runConfig = loadConfiguration(); }
+
 using testing_support::CatchFatal;
 using testing_support::FatalCaught;
 using testing_support::fatalMessageOf;
@@ -41,7 +45,7 @@ std::string loadFrom(const std::string& fileText, const char* fileName = "HARLOW
   TempDir dir;
   CatchFatal fatal;
   writeWholeFile(dir.path() / fileName, fileText);
-  std::string message = fatalMessageOf(loadConfiguration);
+  std::string message = fatalMessageOf(loadKept);
   return message == noFatalError ? show(runConfig) : "fatal: " + message;
 }
 
@@ -160,7 +164,7 @@ TEST(LoadConfiguration, LimitsAreRefusedNotCut) {
     TempDir dir;
     CatchFatal fatal;
     writeWholeFile(dir.path() / "HARLOW.CFG", kBase + repeated("CONF=", maxLinks));
-    loadConfiguration();
+    loadKept();
     ASSERT_EQ(runConfig.links.size(), static_cast<size_t>(maxLinks));
     EXPECT_EQ(runConfig.links.back().conference, maxLinks);
     EXPECT_EQ(runConfig.links.back().directory, "C:\\E1000");
@@ -197,10 +201,10 @@ TEST(LoadConfiguration, LimitsAreRefusedNotCut) {
 TEST(LoadConfiguration, FileThatCannotBeOpened) {
   TempDir dir;
   CatchFatal fatal;
-  EXPECT_EQ(fatalMessageOf(loadConfiguration), "Unable to find HARLOW.CFG");
-  // Present but not openable for update: given up after the retries.
+  EXPECT_EQ(fatalMessageOf(loadKept), "Unable to find HARLOW.CFG");
+  // Present but no file: never called missing.
   std::filesystem::create_directory(dir.path() / "HARLOW.CFG");
-  EXPECT_EQ(fatalMessageOf(loadConfiguration), "Unable to find HARLOW.CFG");
+  EXPECT_EQ(fatalMessageOf(loadKept), "Unable to open HARLOW.CFG (a directory, not read)");
 }
 
 TEST(LoadConfiguration, FileNameLetterCaseIgnored) {
@@ -282,7 +286,7 @@ TEST(LoadConfiguration, LogFileAndIgnoredKeyLines) {
                          "Just a note: a=b\n" +
                          std::string(130, 'x') + "\n"      // 11 (two pieces)
                          "Tag_Line =x\n");                 // 12
-  loadConfiguration();
+  loadKept();
   EXPECT_EQ(runConfig.logFile, "Logs\\Harlow.Log");
   struct Expected {
     int line;
@@ -300,7 +304,7 @@ TEST(LoadConfiguration, LogFileAndIgnoredKeyLines) {
     EXPECT_EQ(describeIgnoredLine(runConfig.ignoredLines[i]), expected[i].said) << i;
   }
   writeWholeFile(dir.path() / "HARLOW.CFG", kBase + "LOGFILE=" + std::string(81, 'l') + "\n");
-  EXPECT_THROW(loadConfiguration(), FatalCaught);
+  EXPECT_THROW(loadKept(), FatalCaught);
 }
 
 // Every fault in the order a run meets them, the first being the one the
@@ -310,7 +314,7 @@ TEST(ConfigurationFaults, AllAreListedAndTheFirstIsTheLoadersFatal) {
   CatchFatal fatal;
   writeWholeFile(dir.path() / "HARLOW.CFG", "CONF=1," + std::string(80, 'd') + "\n"
                                             "ADDRESS=234/5\nFAKEADDRESS=1:2\nMSGID=maybe\nCONF=2,echo\n");
-  std::vector<std::string> faults = readConfiguration();
+  std::vector<std::string> faults = readConfiguration(runConfig);
   std::vector<std::string> expected = {"Echo directory too long in HARLOW.CFG (at most 79 characters): conference 1",
                                        "Velmor main directory not specified!",
                                        "Tagline not specified!",
@@ -320,12 +324,12 @@ TEST(ConfigurationFaults, AllAreListedAndTheFirstIsTheLoadersFatal) {
   EXPECT_EQ(faults, expected);
   ASSERT_EQ(runConfig.links.size(), 1u) << "the link after the fault was read";
   EXPECT_EQ(runConfig.links[0].directory, "ECHO");
-  EXPECT_EQ(fatalMessageOf(loadConfiguration), expected.front());
+  EXPECT_EQ(fatalMessageOf(loadKept), expected.front());
 
   writeWholeFile(dir.path() / "HARLOW.CFG", kBase + "AKA=1:2/3\nAKA=1:2\n");
-  EXPECT_EQ(readConfiguration(), std::vector<std::string>{"Node not specified in aka: zone:net/node!"});
+  EXPECT_EQ(readConfiguration(runConfig), std::vector<std::string>{"Node not specified in aka: zone:net/node!"});
   std::filesystem::remove(dir.path() / "HARLOW.CFG");
-  EXPECT_EQ(readConfiguration(), std::vector<std::string>{"Unable to find HARLOW.CFG"});
+  EXPECT_EQ(readConfiguration(runConfig), std::vector<std::string>{"Unable to find HARLOW.CFG"});
 }
 
 }  // namespace

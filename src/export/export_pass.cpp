@@ -1,66 +1,90 @@
-// How a local message goes out whole, once, and never comes back in.
+// The crash protocol of the export: how a local message goes out whole,
+// once, and never comes back in. This is the one telling of it; the README,
+// docs/reliability.md, msgid_store.h and dupe_ring.h point here.
 //
 // A tosser may scan the echo directory at any moment, and the run may be
-// killed at any moment (or the power may go). So a stored message is never
-// written under its N.msg name: it is written whole, header, text and NUL in
-// one write, under a hidden temporary name that carries the conference and
-// the Velmor message number (temporary_name.h) and that no tosser opens.
-// It is then published: a hard link to N.msg, which either makes the whole
-// file visible under that name or fails with EEXIST, when the next number
-// is tried; nothing ever overwrites a file. The steps for each message:
+// killed at any moment, or the power may go. So a stored message is never
+// written under its N.msg name: it is written whole (header, text and NUL in
+// one write) under a hidden temporary name that carries the conference and
+// the Velmor message number (temporary_name.h) and that no tosser opens, and
+// then published: a hard link to the next free N.msg, which either makes the
+// whole file visible under that name or fails with EEXIST, when the next
+// number is tried. Nothing ever overwrites a file.
 //
-//   1. write the temporary (and fdatasync it before step 3);
-//   2. enter the text's CRC into the ring and write that slot and the
-//      next-slot index in place in the ring file (fdatasync before step 3);
-//   3. publish the temporary as the next N.msg;
-//   4. move the pointer past the message and write it (fdatasync);
-//   5. remove the temporary.
+// A batch (at most `batchSize` messages; the syncs cost a few hundred
+// microseconds each, so they are paid once a batch). What is on disk after
+// each step:
+//
+//   1. per message, in Velmor order: its MSGID serial is reserved in
+//      MSGID.DAT (with MSGID=YES: the message's record written, a new block
+//      of serials synced before its first serial is used, msgid_store.h);
+//      its temporary written whole and kept open; its text's CRC entered
+//      into the ring and that slot and the next-slot index written in place
+//      (dupe_ring.h). On disk: temporaries with one link each, ring slots
+//      and MSGID records in the page cache; nothing published, the pointer
+//      where the last batch left it.
+//   2. the temporaries fdatasync'ed (the first sync commits them all).
+//   3. MSGID.DAT synced, then the ring synced: every CRC and serial of the
+//      batch is on disk before any of its files can be seen.
+//   4. the temporaries published in ascending order: each has two links
+//      (its temporary name and its N.msg).
+//   5. the echo directory synced: the links are on disk.
+//   6. the pointer in HARLOW.HGH moved past the batch, written and synced.
+//   7. the temporaries removed: each N.msg is left with one link.
+//
+// A message not to be exported only moves the pointer (in memory and on
+// disk, not synced: losing that write costs only a second look); inside a
+// batch that move waits for step 6.
 //
 // Every crash point, and why it neither loses nor doubles:
 //
-// - before or during 1: nothing is published and the pointer has not moved
-//   past the message, so the next run exports it. A cut temporary is never
-//   seen by anyone: settlement removes it.
-// - between 1 and 3: the same, and if its CRC reached the ring, the next
-//   run enters it again (a spare copy of a value costs one slot). Since 2
-//   comes before 3, every published file's CRC is in the ring, so the
-//   import never posts our own export back into the base.
-// - between 3 and 4: N.msg is out, the pointer is behind. The temporary is
-//   still there with a link count of 2 (its two names), which is how the
-//   next run's settlement knows it was published: it moves the pointer past
-//   that message and removes the temporary, so the message is not exported
-//   a second time.
-// - between 4 and 5: the same settlement removes the temporary; the pointer
-//   is already past it.
+// - in 1 or 2: nothing is published and the pointer is behind the batch, so
+//   the next run exports it again. A temporary, cut or whole, is seen by
+//   no one, and settlement removes it. A CRC that reached the ring is
+//   entered again (a spare copy costs one slot); a message going out again
+//   finds its first serial in MSGID.DAT, so a copy the network saw is caught
+//   by its dupe checks.
+// - in 3: the same.
+// - in 4 or 5: some of the batch are out, the pointer is behind them. Each
+//   published temporary still has two links, which is how settlement knows
+//   it went out. Since 3 came before 4, every published file's CRC is in
+//   the ring, so the import never posts our own export back into the base.
+// - in 6 or 7: the same settlement removes the temporaries left.
 //
 // Settlement runs at the start of every conference's export, before the
-// first header is read: a temporary with two links is published (pointer
-// past it, temporary removed); one with a single link was not, and is
-// removed, and its message goes out again as part of the pass. Messages
-// that are not to be exported only move the pointer, in memory and on disk,
-// as they always did: losing that write costs only a second look.
+// first header is read, over the temporaries of that conference. Its three
+// cases, together:
+//
+// - two links: published. After it proves to be ours (below), the pointer
+//   moves past it and the temporary is removed: not exported a second time.
+// - one link, above the pointer: not published (a crash in 1 to 3). It is
+//   removed without a proof, and its message goes out again in this pass.
+// - one link, at or below the pointer: only a power cut gets here (the
+//   pointer reached the disk, the link did not). Its text and its CRC were
+//   on disk before the pointer moved, so after the proof it is published
+//   now, then removed.
+//
+// A leftover's name is only a claim (anyone who may write the directory can
+// make one), so every case but the single-link one above the pointer first
+// has to show it is the stored message built from the Velmor message its
+// name gives (leftoverRefusal); anything else is left where it lies and
+// logged. After the publications the directory is synced and the pointer
+// written and synced before any temporary is removed.
 //
 // Power cuts: against a kill the page cache keeps the order of the writes;
-// against a power cut the order has to reach the disk. A temporary is
-// fdatasync'ed before it is published (else N.msg could come back empty),
-// the ring before any publication (else our own export could be imported
-// back), the directory after the publications and the pointer after that
-// (else the pointer could be on disk while a link is not). With MSGID=YES,
-// MSGID.DAT is synced with the ring, so a message that has to go out again
-// finds the serial of its first copy (msgid_store.h). These syncs are
-// dear (a few hundred microseconds each), so messages go out in batches of
-// `batchSize`: the temporaries of a batch are written first and synced
-// together (the first sync commits them all), then one ring sync, the publications in ascending order, one directory sync, one
-// pointer write and sync, and the removals. A crash inside a batch is
-// settled exactly as above, since the pointer moves only once all of the
-// batch is published. Should a power cut still leave a temporary unpublished
-// below the pointer, settlement publishes it then: its text and its CRC were
-// on disk before the pointer moved.
+// against a power cut the order reaches the disk only through the syncs of
+// steps 2, 3, 5 and 6, which are placed so that each crash point above is
+// also what a power cut can leave: a temporary is synced before it is
+// published (else N.msg could come back empty), the ring and MSGID.DAT
+// before any publication (else an own export could be imported back, or go
+// out again with a new MSGID), the directory before the pointer (else the
+// pointer could be on disk while a link is not; settlement's third case
+// covers a file system that reorders even that).
 //
-// Where the file system has no hard links, publication is a rename that
-// refuses to replace (RENAME_NOREPLACE). The temporary is then gone the
-// moment its N.msg appears, so a crash between 3 and 4 cannot be told from
-// one before 3: that message goes out a second time. To keep that to one
+// Where the file system has no hard links, publication in 4 is a rename
+// that refuses to replace (RENAME_NOREPLACE). The temporary is then gone the
+// moment its N.msg appears, so a crash in 4 to 6 cannot be told from one
+// before 4: that message goes out a second time. To keep that to one
 // message per crash, the batch shrinks to one message once a rename is seen.
 #include "export/export_pass.h"
 
@@ -73,7 +97,6 @@
 #include <vector>
 
 #include "base/fatal_error.h"
-#include "bbsdata/conference_file.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/high_pointer_file.h"
@@ -93,6 +116,7 @@
 #include "platform/stop_signals.h"
 #include "platform/system.h"
 #include "sharedio/stop_point.h"
+#include "sharedio/system_fault.h"
 
 namespace {
 
@@ -127,11 +151,11 @@ void setAddresses(StoredMsgHeader& stored, const MessageHeaderRecord& header, co
   stored.setAttribute(static_cast<int16_t>(attribute));
 }
 
-void setHeader(StoredMsgHeader& stored, const MessageHeaderRecord& header, const AreaLink& link,
-               const RunConfig& config, bool netmail) {
+void setHeader(StoredMsgHeader& stored, const MessageHeaderRecord& header, const SystemRecord& system,
+               const AreaLink& link, const RunConfig& config, bool netmail) {
   std::string from = header.fromName();
   // Only the exact word: "SYSOP" or "Sysop Jones" are real names.
-  if (from == "Sysop") from = systemFile.record.sysopName();
+  if (from == "Sysop") from = system.sysopName();
   stored.setFromUserName(from);
   stored.setToUserName(header.toName());
   stored.setSubject(header.subjectText());
@@ -150,12 +174,13 @@ bool textInFile(const MessageHeaderRecord& header, Stream* textFile) {
 // Builds the stored message for the header record in hand into msgBuffer:
 // the header, then the body with its NUL. Returns the bytes of both, or
 // nothing when the text lies outside the text file.
-std::optional<size_t> buildStoredMessage(const AreaLink& link, const RunConfig& config, bool netmail) {
+std::optional<size_t> buildStoredMessage(const VelmorBase& base, const AreaLink& link, const RunConfig& config,
+                                         bool netmail) {
   const MessageHeaderRecord& header = headerFile.record;
-  StreamHandle textFile = openMessageTextFile(link.conference);
+  StreamHandle textFile = openMessageTextFile(base, link.conference);
   if (!textInFile(header, textFile.get())) return std::nullopt;
   StoredMsgHeader& stored = msgBuffer->header;
-  setHeader(stored, header, link, config, netmail);
+  setHeader(stored, header, base.systemFile.record, link, config, netmail);
 
   OutgoingBody body(msgBuffer->text, sizeof msgBuffer->text, config.tagline, config.addressText);
   body.appendHeaderKludges(stored);
@@ -225,7 +250,7 @@ void Publication::movePointer(int32_t to, bool durable) {
   highPointer_ = to;
   // A pointer write that never got its lock would let the next run export
   // the published messages again.
-  if (writeHighPointer(conference_, to) != 1) fatalError("Disk write error: High message pointer file!");
+  if (writeHighPointer(conference_, to) != 1) highPointerFault("Disk write error: High message pointer file!");
   flushHighPointerFile();
   if (durable) syncHighPointerFile();
 }
@@ -242,7 +267,7 @@ std::string Publication::publish(const std::string& temporary) {
     platform::PublishResult result = platform::os().publishFile(pathOf(temporary), path);
     if (result.status == platform::PublishStatus::Exists) continue;
     if (result.status != platform::PublishStatus::Published)
-      fatalError("Unable to write file: %s (%s)!", path.c_str(), platform::errorText(result.error).c_str());
+      fatalSystemError(result.error, path, "Unable to write file: %s!", path.c_str());
     if (!result.linked) batchLimit_ = 1;
     storedNames_.push_back(storedMessageName(fileNumber_));
     return storedNames_.back();
@@ -279,7 +304,7 @@ void Publication::settleLeftovers(const std::vector<std::string>& names, const L
     bool linked = facts.links >= 2;
     if (!linked && *msgNumber > highPointer_) {
       file.reset();
-      if (!platform::os().removeFile(pathOf(name))) fatalError("Unable to remove file: %s!", pathOf(name).c_str());
+      removeFileOrEnd(pathOf(name));
       continue;
     }
     std::string refused = proof(file.get(), facts, *msgNumber);
@@ -298,10 +323,9 @@ void Publication::settleLeftovers(const std::vector<std::string>& names, const L
     published.push_back(name);
   }
   if (published.empty()) return;
-  platform::os().syncDirectory(directory_);
+  syncDirectoryOrEnd(directory_);
   if (pointer != highPointer_) movePointer(pointer, true);
-  for (const std::string& name : published)
-    if (!platform::os().removeFile(pathOf(name))) fatalError("Unable to remove file: %s!", pathOf(name).c_str());
+  for (const std::string& name : published) removeFileOrEnd(pathOf(name));
 }
 
 void Publication::add(int32_t msgNumber, size_t bytes) {
@@ -310,15 +334,18 @@ void Publication::add(int32_t msgNumber, size_t bytes) {
   // Exclusive: a plain create would read the whole (large) directory to look
   // for the name in other letter cases. A name still taken can only be an
   // unsettled leftover of this very message, which goes.
-  platform::OpenStatus status;
-  StreamHandle file = openShared(path, "w+bx", ShareMode::DenyWrite, &status);
-  if (!file && status == platform::OpenStatus::Exists && platform::os().removeFile(path))
-    file = openShared(path, "w+bx", ShareMode::DenyWrite, &status);
-  if (!file) fatalError("Unable to open file: %s!", path.c_str());
+  OpenFailure failure;
+  StreamHandle file = openShared(path, "w+bx", ShareMode::DenyWrite, &failure);
+  if (!file && failure.status == platform::OpenStatus::Exists) {
+    removeFileOrEnd(path);
+    file = openShared(path, "w+bx", ShareMode::DenyWrite, &failure);
+  }
+  if (!file) fatalSystemError(failure.error, path, "Unable to open file: %s!", path.c_str());
   // One write: the file is never seen with a header and no text, even here.
   if (lockedWrite(msgBuffer, bytes, 1, file.get()) != 1) {
+    int error = file->lastError();
     file.reset();
-    fatalError("Disk write error: %s!", path.c_str());
+    fatalSystemError(error, path, "Disk write error: %s!", path.c_str());
   }
   // Kept open and synced with the rest of the batch (finishBatch): the
   // file system's journal then commits the whole batch at the first sync,
@@ -345,8 +372,9 @@ void Publication::syncTemporaries() {
   for (const StreamHandle& file : openTemporaries_) file->startWriteback();
   for (size_t i = 0; i < openTemporaries_.size(); ++i) {
     bool synced = openTemporaries_[i]->syncData();
+    int error = openTemporaries_[i]->lastError();
     openTemporaries_[i].reset();
-    if (!synced) fatalError("Disk write error: %s!", pathOf(batch_[i]).c_str());
+    if (!synced) fatalSystemError(error, pathOf(batch_[i]), "Disk write error: %s!", pathOf(batch_[i]).c_str());
   }
   openTemporaries_.clear();
 }
@@ -360,10 +388,9 @@ void Publication::finishBatch() {
     batchMessages_[i].fileName = publish(batch_[i]);
     progress_.messageHandled(MessageFate::Exported, batchMessages_[i]);
   }
-  platform::os().syncDirectory(directory_);
+  syncDirectoryOrEnd(directory_);
   movePointer(pendingPointer_, true);
-  for (const std::string& temporary : batch_)
-    if (!platform::os().removeFile(pathOf(temporary))) fatalError("Unable to remove file: %s!", pathOf(temporary).c_str());
+  for (const std::string& temporary : batch_) removeFileOrEnd(pathOf(temporary));
   batch_.clear();
   batchMessages_.clear();
 }
@@ -372,9 +399,9 @@ void Publication::finishBatch() {
 // highest, a header record with exactly that number, a size a stored
 // message can have, and the names, subject and date-time its header would
 // get from that record.
-std::string leftoverRefusal(Stream* file, const platform::FileFacts& facts, int32_t msgNumber, const AreaLink& link,
-                            const RunConfig& config, bool netmail) {
-  if (msgNumber > conferenceFile.record.highestMsgNumber()) return "its number is above the conference's highest";
+std::string leftoverRefusal(Stream* file, const platform::FileFacts& facts, int32_t msgNumber, const VelmorBase& base,
+                            const AreaLink& link, const RunConfig& config, bool netmail) {
+  if (msgNumber > base.conferenceFile.record.highestMsgNumber()) return "its number is above the conference's highest";
   int16_t record = findFirstHeaderFrom(msgNumber);
   if (record == -1) return "no such message";
   readHeader(record);
@@ -383,7 +410,7 @@ std::string leftoverRefusal(Stream* file, const platform::FileFacts& facts, int3
       facts.size > static_cast<int64_t>(sizeof(MsgBuffer)))
     return "its size is no stored message's";
   StoredMsgHeader expected, found;
-  setHeader(expected, headerFile.record, link, config, netmail);
+  setHeader(expected, headerFile.record, base.systemFile.record, link, config, netmail);
   if (lockedRead(found.bytes.data(), storedMsgHeaderSize, 1, file) != 1) return "its header cannot be read";
   auto same = [&](size_t offset, size_t width) {
     return std::memcmp(expected.bytes.data() + offset, found.bytes.data() + offset, width) == 0;
@@ -417,7 +444,7 @@ void forgetPassedOwnPostings(int16_t conference, const std::vector<OwnPosting>& 
 
 }  // namespace
 
-void exportConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
+void exportConference(VelmorBase& base, const AreaLink& link, const RunConfig& config, RunProgress& progress,
                       ConferenceCounts& counts, std::vector<std::string>& storedNames,
                       const std::vector<std::string>* hiddenNames) {
   int16_t conference = link.conference;
@@ -426,24 +453,25 @@ void exportConference(const AreaLink& link, const RunConfig& config, RunProgress
   // starts at 2 in an empty directory.
   int64_t fileNumber = std::max<int64_t>(highestStoredMessageNumber(storedNames), 1);
 
-  readConferenceRecord(conference);
-  bool netmail = conferenceFile.record.netmailFlag() != 0;
-  openHeaderFile(conference);
+  base.readConferenceRecord(conference);
+  const ConferenceRecord& record = base.conferenceFile.record;
+  bool netmail = record.netmailFlag() != 0;
+  openHeaderFile(base, conference);
   openHighPointerFile("");
   int16_t records = usableHeaderCount();
 
   int32_t highPointer = readHighPointer(conference);
-  if (highPointer > conferenceFile.record.highestMsgNumber())
+  if (highPointer > record.highestMsgNumber())
     progress.warning("The HARLOW.HGH pointer of conference " + std::to_string(conference) + " (" +
                      std::to_string(highPointer) + ") stands above its highest message number (" +
-                     std::to_string(conferenceFile.record.highestMsgNumber()) + ")");
+                     std::to_string(record.highestMsgNumber()) + ")");
   // Harlow's own postings above the pointer, which go out no more than the
   // messages below it (own_postings.h).
   std::vector<OwnPosting> ownPostings = readOwnPostings(conference);
 
   Publication publication(link, highPointer, fileNumber, storedNames, progress);
   auto proof = [&](Stream* file, const platform::FileFacts& facts, int32_t msgNumber) {
-    return leftoverRefusal(file, facts, msgNumber, link, config, netmail);
+    return leftoverRefusal(file, facts, msgNumber, base, link, config, netmail);
   };
   publication.settleLeftovers(
       hiddenNames ? *hiddenNames : platform::os().findFiles(link.directory + "\\" + temporaryPattern(conference)),
@@ -470,12 +498,12 @@ void exportConference(const AreaLink& link, const RunConfig& config, RunProgress
       continue;
     }
     int32_t msgNumber = header.msgNumber();
-    std::optional<size_t> bytes = buildStoredMessage(link, config, netmail);
+    std::optional<size_t> bytes = buildStoredMessage(base, link, config, netmail);
     if (!bytes) {
       progress.warning("Message " + std::to_string(msgNumber) + " of conference " + std::to_string(conference) +
                        " not exported: its text (" + std::to_string(header.textOffset()) + ", " +
                        std::to_string(static_cast<uint16_t>(header.textLength())) + " bytes) lies outside " +
-                       velmorDataPath(messageTextFileName(conference)));
+                       base.dataPath(messageTextFileName(conference)));
       publication.passBy(msgNumber);
       continue;
     }

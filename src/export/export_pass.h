@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/run_progress.h"
+#include "bbsdata/velmor_files.h"
 #include "config/run_config.h"
 
 // Carries the new messages of one linked Velmor conference out to its echo
@@ -13,6 +14,6 @@
 // hiddenNames: the directory's names starting with a dot, from the same
 // listing, where the temporaries of an earlier export lie; when not given
 // the pass looks for them itself.
-void exportConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
+void exportConference(VelmorBase& base, const AreaLink& link, const RunConfig& config, RunProgress& progress,
                       ConferenceCounts& counts, std::vector<std::string>& storedNames,
                       const std::vector<std::string>* hiddenNames = nullptr);

@@ -8,6 +8,7 @@
 #include "base/record_bytes.h"
 #include "platform/system.h"
 #include "sharedio/shared_io.h"
+#include "sharedio/system_fault.h"
 
 namespace {
 
@@ -45,18 +46,23 @@ struct Store {
 };
 Store store;
 
-[[noreturn]] void writeError() { fatalError("Disk write error: %s!", storeName); }
+[[noreturn]] void writeError() {
+  fatalSystemError(streamError(store.file.get()), storeName, "Disk write error: %s!", storeName);
+}
+[[noreturn]] void readError() {
+  fatalSystemError(streamError(store.file.get()), storeName, "Disk read error: %s!", storeName);
+}
 
 // A short read (a file cut by a crash, or records beyond its end) leaves
 // the rest zero: unused records, or a next serial of 0 that the clock
 // overrides.
 void readBytes(int64_t offset, uint8_t* bytes, size_t count) {
   std::fill(bytes, bytes + count, 0);
-  if (!store.file->seek(offset, platform::SeekFrom::Start)) fatalError("Disk read error: %s!", storeName);
+  if (!store.file->seek(offset, platform::SeekFrom::Start)) readError();
   int64_t available = std::clamp<int64_t>(fileLength(store.file.get()) - offset, 0, static_cast<int64_t>(count));
   if (available > 0 && lockedRead(bytes, 1, static_cast<size_t>(available), store.file.get()) !=
                            static_cast<size_t>(available))
-    fatalError("Disk read error: %s!", storeName);
+    readError();
 }
 
 void writeBytes(int64_t offset, const uint8_t* bytes, size_t count) {
@@ -72,11 +78,11 @@ void syncStore() {
 // the create. A kill between the two leaves a short file, read as a next
 // serial of 0, which the clock then overrides.
 void openStore() {
-  platform::OpenStatus status;
-  store.file = openShared(storeName, "r+b", ShareMode::DenyWrite, &status);
+  OpenFailure failure;
+  store.file = openShared(storeName, "r+b", ShareMode::DenyWrite, &failure);
   if (store.file) return;
-  if (status == platform::OpenStatus::Missing) {
-    store.file = openShared(storeName, "w+bx", ShareMode::DenyWrite, &status);
+  if (failure.status == platform::OpenStatus::Missing) {
+    store.file = openShared(storeName, "w+bx", ShareMode::DenyWrite, &failure);
     if (store.file) {
       StoreRecord header;
       header.setNextSerial(static_cast<uint32_t>(storeClock()));
@@ -84,7 +90,7 @@ void openStore() {
       return;
     }
   }
-  fatalError("Unable to open: %s", storeName);
+  fatalSystemError(failure.error, storeName, "Unable to open: %s", storeName);
 }
 
 // The block's end is on the disk itself before any serial of it is handed

@@ -19,16 +19,11 @@
 // sent before (unless more than one message a second went out on average
 // since the block was reserved).
 //
-// A message that goes out again after a crash is one of the last the
-// conference exported: the export publishes in batches of at most 32, and a
-// batch that did not get out whole goes out again (an unpublished temporary
-// removed by the next run's settlement, a batch whose links a power cut
-// lost, a rename that cannot be recognised as published). It finds its
-// number and fingerprint among the records and gets the same serial. A new
-// message takes the record with the oldest serial, so the 32 records are the
-// last 32 messages whatever their numbers. The record is written before the
-// message's file, and synced before that file is published
-// (syncMsgidStore), so any copy the network can have seen finds it.
+// A message that goes out again after a crash (the cases are told once, at
+// the top of export_pass.cpp) is one of the last 32 its conference
+// exported; it finds its number and fingerprint among the records and gets
+// the same serial. A new message takes the record with the oldest serial,
+// so the 32 records are the last 32 messages whatever their numbers.
 #pragma once
 
 #include <cstdint>

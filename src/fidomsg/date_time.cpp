@@ -6,9 +6,11 @@
 
 namespace {
 
-const char* const monthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+// Characters, not pointers: the tables need no relocation and lie in
+// read-only data.
+constexpr char monthNames[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const upperMonthNames[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+constexpr char upperMonthNames[12][4] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                          "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
 

@@ -6,6 +6,7 @@
 #include "base/fatal_error.h"
 #include "platform/system.h"
 #include "sharedio/shared_io.h"
+#include "sharedio/system_fault.h"
 
 DupeRing* dupeRing = nullptr;
 DupeRing* sortedRing = nullptr;
@@ -49,37 +50,43 @@ void createRingFile(const std::string& name) {
   // Created, never found: a name already there (the leftover of a crashed
   // run, or a link someone planted) is removed, never written through, and
   // a name that cannot be had stops the run.
-  platform::OpenStatus status;
-  StreamHandle file = openShared(temporary, "w+bx", ShareMode::DenyWrite, &status);
-  if (!file && status == platform::OpenStatus::Exists && platform::os().removeFile(temporary))
-    file = openShared(temporary, "w+bx", ShareMode::DenyWrite, &status);
-  if (!file) fatalError("Unable to create %s (for %s): the name is taken or cannot be created!", temporary.c_str(), name.c_str());
+  OpenFailure failure;
+  StreamHandle file = openShared(temporary, "w+bx", ShareMode::DenyWrite, &failure);
+  if (!file && failure.status == platform::OpenStatus::Exists && platform::os().removeFile(temporary))
+    file = openShared(temporary, "w+bx", ShareMode::DenyWrite, &failure);
+  if (!file)
+    fatalSystemError(failure.error, temporary, "Unable to create %s (for %s): the name is taken or cannot be created!",
+                     temporary.c_str(), name.c_str());
   uint8_t bytes[ringFileSize];
   encodeRing(DupeRing{}, bytes);
   size_t written = lockedWrite(bytes, ringFileSize, 1, file.get());
   bool synced = written == 1 && file->syncData();
+  int error = file->lastError();
   file.reset();  // closed before it is published and its temporary name removed
-  if (!synced) fatalError("Disk write error: %s!", name.c_str());
+  if (!synced) fatalSystemError(error, temporary, "Disk write error: %s!", name.c_str());
   platform::PublishResult published = platform::os().publishFile(temporary, name);
   // Exists: another program made it meanwhile; its ring is the one to use.
-  if (published.status == platform::PublishStatus::Failed) fatalError("Disk write error: %s!", name.c_str());
-  platform::os().removeFile(temporary);
+  if (published.status == platform::PublishStatus::Failed)
+    fatalSystemError(published.error, name, "Disk write error: %s!", name.c_str());
+  // A temporary left behind is removed by the next create of this ring,
+  // which takes the name exclusively and removes what it finds there.
+  (void)platform::os().removeFile(temporary);
 }
 
 StreamHandle openRingForWriting(const std::string& name) {
-  platform::OpenStatus status;
-  StreamHandle file = openShared(name, "r+b", ShareMode::DenyWrite, &status);
-  if (!file && status == platform::OpenStatus::Missing) {
+  OpenFailure failure;
+  StreamHandle file = openShared(name, "r+b", ShareMode::DenyWrite, &failure);
+  if (!file && failure.status == platform::OpenStatus::Missing) {
     createRingFile(name);
-    file = openShared(name, "r+b", ShareMode::DenyWrite);
+    file = openShared(name, "r+b", ShareMode::DenyWrite, &failure);
   }
-  if (!file) fatalError("Disk write error: %s!", name.c_str());
+  if (!file) fatalSystemError(failure.error, name, "Disk write error: %s!", name.c_str());
   return file;
 }
 
 void writeRingBytes(const uint8_t* bytes, int64_t offset, size_t length, const std::string& name) {
   if (!ringFile->seek(offset, platform::SeekFrom::Start) || lockedWrite(bytes, length, 1, ringFile.get()) != 1)
-    fatalError("Disk write error: %s!", name.c_str());
+    fatalSystemError(ringFile->lastError(), name, "Disk write error: %s!", name.c_str());
 }
 
 }  // namespace
@@ -92,13 +99,14 @@ void closeDupeRingFile() {
 void loadDupeRing(int16_t conference) {
   closeDupeRingFile();
   std::string name = ringFileName(conference);
-  platform::OpenStatus status;
-  StreamHandle file = openShared(name, "r+b", ShareMode::DenyNone, &status);
+  OpenFailure failure;
+  StreamHandle file = openShared(name, "r+b", ShareMode::DenyNone, &failure);
   if (!file) {
     // A ring that exists but stays held by another program is never replaced
     // by an empty one: the import would post again every stored message
     // still lying in the echo directory.
-    if (status != platform::OpenStatus::Missing) fatalError("Unable to open: %s", name.c_str());
+    if (failure.status != platform::OpenStatus::Missing)
+      fatalSystemError(failure.error, name, "Unable to open: %s", name.c_str());
     *dupeRing = DupeRing{};
     ringFile = openRingForWriting(name);
     ringConference = conference;
@@ -107,10 +115,11 @@ void loadDupeRing(int16_t conference) {
   uint8_t bytes[ringFileSize] = {};
   int64_t expected = std::clamp<int64_t>(fileLength(file.get()), 0, ringFileSize);
   size_t got = lockedRead(bytes, 1, ringFileSize, file.get());
+  int error = file->lastError();
   file.reset();  // before the deny-write open below, which this open would refuse
   // A read that could not get its lock (or failed) would leave an empty ring
   // that the next save writes over the real one; so it ends the run instead.
-  if (static_cast<int64_t>(got) < expected) fatalError("Disk read error: %s!", name.c_str());
+  if (static_cast<int64_t>(got) < expected) fatalSystemError(error, name, "Disk read error: %s!", name.c_str());
   // A short file keeps the whole values it holds; the rest of the ring is
   // zero, as if those slots had never been written.
   std::fill(bytes + got / 4 * 4, bytes + ringFileSize, uint8_t{0});
@@ -153,11 +162,15 @@ bool takeBackDupeRingEntry() {
 }
 
 void storeDupeRingEntry() {
-  if (!tryStoreDupeRingEntry()) fatalError("Disk write error: %s!", ringFileName(ringConference).c_str());
+  if (!tryStoreDupeRingEntry())
+    fatalSystemError(streamError(ringFile.get()), ringFileName(ringConference), "Disk write error: %s!",
+                     ringFileName(ringConference).c_str());
 }
 
 void syncDupeRing() {
-  if (ringFile && !ringFile->syncData()) fatalError("Disk write error: %s!", ringFileName(ringConference).c_str());
+  if (ringFile && !ringFile->syncData())
+    fatalSystemError(ringFile->lastError(), ringFileName(ringConference), "Disk write error: %s!",
+                     ringFileName(ringConference).c_str());
 }
 
 void addToDupeRing(uint32_t crc) {

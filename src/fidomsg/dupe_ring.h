@@ -2,7 +2,8 @@
 // texts written out or read in, kept in "%d.CRC" (20,004 bytes: the next
 // slot, then the 5,000 values, little-endian). The import looks texts up in
 // a sorted copy made after the export, so values it adds itself are only
-// seen from the next conference or run on.
+// seen from the next conference or run on. Where the ring's writes fall in
+// the export's crash protocol is told at the top of export_pass.cpp.
 #pragma once
 
 #include <cstdint>

@@ -128,8 +128,8 @@ TEST_F(RingTest, RingFileHeldByAnotherEndsTheRunAndIsNotReplaced) {
   writeWholeFile("4.crc", original);
   platform::OpenResult holder = platform::os().open("4.CRC", "r+b", ShareMode::DenyWrite);
   ASSERT_TRUE(holder.file);
-  EXPECT_EQ(fatalMessageOf([] { loadDupeRing(4); }), "Unable to open: 4.CRC");
-  EXPECT_EQ(fatalMessageOf([] { saveDupeRing(4); }), "Disk write error: 4.CRC!");
+  EXPECT_EQ(fatalMessageOf([] { loadDupeRing(4); }), "Unable to open: 4.CRC (locked by another program)");
+  EXPECT_EQ(fatalMessageOf([] { saveDupeRing(4); }), "Disk write error: 4.CRC! (locked by another program)");
   holder.file.reset();
   EXPECT_EQ(readWholeFile("4.crc"), original);
 }
@@ -141,7 +141,7 @@ TEST_F(RingTest, RingLockedByAnotherNodeEndsTheRunAndIsNotReplaced) {
   platform::OpenResult holder = platform::os().open("6.CRC", "r+b", ShareMode::DenyNone);
   ASSERT_TRUE(holder.file);
   ASSERT_TRUE(holder.file->tryLock(100, 4));
-  EXPECT_EQ(fatalMessageOf([] { loadDupeRing(6); }), "Disk read error: 6.CRC!");
+  EXPECT_EQ(fatalMessageOf([] { loadDupeRing(6); }), "Disk read error: 6.CRC! (locked by another program)");
   holder.file.reset();
   EXPECT_EQ(readWholeFile("6.crc"), original);
 }

@@ -9,9 +9,10 @@
 
 namespace {
 
+// Characters, not pointers, so the table lies in read-only data.
 struct CharsetName {
-  const char* declared;
-  const char* iconvName;
+  char declared[12];
+  char iconvName[12];
 };
 
 // The names found in CHRS kludges for the sets converted here; "CP437",

@@ -3,10 +3,11 @@
 #include <string>
 
 #include "base/fatal_error.h"
-#include "bbsdata/conference_file.h"
+#include "bbsdata/velmor_files.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/high_pointer_file.h"
+#include "bbsdata/velmor_paths.h"
 #include "bbsdata/own_postings.h"
 #include "config/run_config.h"
 #include "fidomsg/dupe_ring.h"
@@ -17,6 +18,7 @@
 #include "import/post_message.h"
 #include "platform/system.h"
 #include "sharedio/stop_point.h"
+#include "sharedio/system_fault.h"
 
 StillWritingRule& stillWritingRule() {
   static StillWritingRule rule;
@@ -157,14 +159,11 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const Run
   // From here on the message counts as seen, whatever the tests below decide.
   addToDupeRing(crc);
 
-  readConferenceRecord(link.conference);
-  const ConferenceRecord& conference = conferenceFile.record;
   clearHeader();
   int32_t partsBefore = counts.parts;
   beginStoredMessage(posting);
   HeaderVerdict verdict = convertImportedMessage(
-      msgBuffer->header, msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text, link, conference.netmailFlag() != 0,
-      conference.networkFlag() != 0, config, headerFile.record, [&posting] { postImportedMessage(posting); });
+      msgBuffer->header, msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text, link, posting.netmail, posting.network, config, headerFile.record, [&posting] { postImportedMessage(posting); });
   // On disk right after the last part is posted (or the message refused): a
   // crash before this write is the one way a message gets posted twice.
   storeDupeRingEntry();
@@ -197,18 +196,23 @@ void reportNotFiles(const std::vector<platform::PassedOverName>& names, RunProgr
   }
 }
 
-void importConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
+void importConference(VelmorBase& base, const AreaLink& link, const RunConfig& config, RunProgress& progress,
                       ConferenceCounts& counts, const std::vector<std::string>& storedNames, size_t ownExportsFrom) {
   ImportPosting posting;
+  posting.base = &base;
   posting.conference = link.conference;
   posting.progress = &progress;
   posting.counts = &counts;
 
-  readConferenceRecord(link.conference);
-  openHeaderFile(link.conference);
+  // Once for the pass: its flags do not change while the run works; the
+  // highest number is read afresh for every posting (post_message.cpp).
+  base.readConferenceRecord(link.conference);
+  posting.netmail = base.conferenceFile.record.netmailFlag() != 0;
+  posting.network = base.conferenceFile.record.networkFlag() != 0;
+  openHeaderFile(base, link.conference);
   openHighPointerFile("");
   posting.highPointer = readHighPointer(link.conference);
-  posting.textFile = openMessageTextFile(link.conference);
+  posting.textFile = openMessageTextFile(base, link.conference);
 
   progress.importStarted();
   for (size_t i = 0; i < storedNames.size(); ++i) {
@@ -227,9 +231,16 @@ void importConference(const AreaLink& link, const RunConfig& config, RunProgress
 
   // The pass's postings reach the disk before the ring's last save does, so
   // a power cut costs at most what the conference in hand had not synced.
-  posting.textFile->syncData();
+  // A sync that fails ends the run as a failed write would: the ring must
+  // not reach the disk ahead of postings that may not have.
+  if (!posting.textFile->syncData()) {
+    std::string path = posting.base->dataPath(messageTextFileName(link.conference));
+    fatalSystemError(posting.textFile->lastError(), path, "Disk write error: %s!", path.c_str());
+  }
   closeOwnPostings();
-  if (headerFile.stream) headerFile.stream->syncData();
+  if (headerFile.stream && !headerFile.stream->syncData())
+    fatalSystemError(headerFile.stream->lastError(), headerFile.storedPath, "Disk write error: %s",
+                     headerFile.storedPath.c_str());
   syncHighPointerFile();
   closeHighPointerFile();
   posting.textFile.reset();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/run_progress.h"
+#include "bbsdata/velmor_files.h"
 #include "config/run_config.h"
 #include "platform/system.h"
 
@@ -14,7 +15,7 @@
 // storedNames is the directory's listing, in the order the files are taken;
 // the names from index ownExportsFrom on are those this run's export wrote
 // (counted apart from the duplicates when they are read back).
-void importConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
+void importConference(VelmorBase& base, const AreaLink& link, const RunConfig& config, RunProgress& progress,
                       ConferenceCounts& counts, const std::vector<std::string>& storedNames,
                       size_t ownExportsFrom = SIZE_MAX);
 

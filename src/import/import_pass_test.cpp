@@ -74,7 +74,7 @@ TEST(ImportPass, TakesTheListingInOrderAndPostsWhatIsNew) {
     for (const std::string& text : c.seenTexts) addToDupeRing(crc32Text(text.c_str()));
     sortDupeRing();
 
-    importConference(rig.link, runConfig, rig.progress, rig.counts, c.listing);
+    importConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, c.listing);
 
     EXPECT_EQ(postedFromNames(rig, echo), c.posted);
     EXPECT_EQ(rig.counts.read, c.read);
@@ -105,7 +105,7 @@ TEST(ImportPass, OwnExportsReadBackAreNoDuplicates) {
   // 5.MSG is old enough not to be taken for a file still being written.
   int64_t quiet = stillWritingRule().quietSeconds;
   stillWritingRule().quietSeconds = 0;
-  importConference(rig.link, runConfig, rig.progress, rig.counts, {"2.MSG", "3.MSG", "5.MSG", "4.MSG"}, 3);
+  importConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, {"2.MSG", "3.MSG", "5.MSG", "4.MSG"}, 3);
   stillWritingRule().quietSeconds = quiet;
 
   EXPECT_EQ(rig.counts.duplicates, 1);
@@ -158,7 +158,7 @@ TEST(ImportPass, AFileThatCannotBeReadIsLeftAndTheRunGoesOn) {
     }
     rig.link.conference = static_cast<int16_t>(echo);
 
-    importConference(rig.link, runConfig, rig.progress, rig.counts, {"2.MSG", "3.MSG"});
+    importConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, {"2.MSG", "3.MSG"});
 
     EXPECT_EQ(postedFromNames(rig, echo), std::vector<std::string>{"Later Writer"});
     EXPECT_EQ(rig.progress.leftAloneLines, std::vector<std::string>{c.logged});
@@ -184,7 +184,7 @@ TEST(ImportPass, FilesThatStayBusyAreWaitedOutOnceARun) {
   }
   rig.link.conference = static_cast<int16_t>(echo);
 
-  importConference(rig.link, runConfig, rig.progress, rig.counts, names);
+  importConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, names);
 
   EXPECT_EQ(rig.counts.unreadable, 4);
   EXPECT_EQ(rig.system.fake.pauses, retryPolicy().attempts + 3) << "one full wait, then one try each";
@@ -256,7 +256,7 @@ TEST(ImportPass, AFileStillBeingWrittenIsLeftForTheNextRun) {
       };
     rig.link.conference = static_cast<int16_t>(echo);
 
-    importConference(rig.link, runConfig, rig.progress, rig.counts, {"2.MSG"});
+    importConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, {"2.MSG"});
     fake.afterRead = nullptr;
 
     EXPECT_EQ(rig.counts.stillBeingWritten, c.stillBeingWritten);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/fatal_error.h"
-#include "bbsdata/conference_file.h"
+#include "bbsdata/velmor_files.h"
 #include "bbsdata/high_pointer_file.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/own_postings.h"
@@ -13,6 +13,7 @@
 #include "bbsdata/velmor_paths.h"
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/message_buffers.h"
+#include "sharedio/system_fault.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ bool takeBackPart(ImportPosting& posting, const PartUndo& part) {
     posting.highPointer = part.pointerBefore;
   }
   if (part.number != 0) {
-    CounterChange counter{&conferenceFile, posting.conference,
+    CounterChange counter{&posting.base->conferenceFile, posting.conference,
                           static_cast<int32_t>(ConferenceRecord::highestMsgNumberOffset), 4, part.number - 1,
                           part.number};
     if (!restoreCounter(counter))
@@ -54,7 +55,7 @@ bool takeBackPart(ImportPosting& posting, const PartUndo& part) {
     Stream* text = posting.textFile.get();
     int64_t length = fileLength(text);
     if (length > part.textEnd || !lockedTruncate(text, part.textStart))
-      tell(posting, "Text left unused in " + velmorDataPath(messageTextFileName(posting.conference)) + " at " +
+      tell(posting, "Text left unused in " + posting.base->dataPath(messageTextFileName(posting.conference)) + " at " +
                         std::to_string(part.textStart));
   }
   return true;
@@ -84,13 +85,14 @@ void takeBackStoredMessage() {
   posting->undo.active = false;
 }
 
-void raiseSystemCounter(PartUndo& part) {
-  readSystemRecord();
-  int16_t before = systemFile.record.postedCount();
-  systemFile.record.setPostedCount(static_cast<int16_t>(before + 1));
-  part.counters.push_back({&systemFile, 1, static_cast<int32_t>(SystemRecord::postedCountOffset), 2, before,
-                           systemFile.record.postedCount()});
-  writeSystemRecord();
+void raiseSystemCounter(VelmorBase& base, PartUndo& part) {
+  base.readSystemRecord();
+  SystemRecord& system = base.systemFile.record;
+  int16_t before = system.postedCount();
+  system.setPostedCount(static_cast<int16_t>(before + 1));
+  part.counters.push_back({&base.systemFile, 1, static_cast<int32_t>(SystemRecord::postedCountOffset), 2, before,
+                           system.postedCount()});
+  base.writeSystemRecord();
 }
 
 }  // namespace
@@ -124,14 +126,18 @@ void postImportedMessage(ImportPosting& posting) {
   TextPlacement placement = appendMessageText(posting.textFile.get(), bodyBuffer->text, std::strlen(bodyBuffer->text));
   part.textStart = placement.textOffset;
   part.textEnd = int64_t{placement.textOffset} + placement.textLength;
-  if (!placement.written)
-    fatalError("Disk write error: %s!", velmorDataPath(messageTextFileName(conference)).c_str());
+  if (!placement.written) {
+    std::string path = posting.base->dataPath(messageTextFileName(conference));
+    fatalSystemError(streamError(posting.textFile.get()), path, "Disk write error: %s!", path.c_str());
+  }
 
-  readConferenceRecord(conference);
-  int32_t number = conferenceFile.record.highestMsgNumber() + 1;
-  conferenceFile.record.setHighestMsgNumber(number);
+  // Read afresh for every part: other nodes post into the conference too.
+  VelmorBase& base = *posting.base;
+  base.readConferenceRecord(conference);
+  int32_t number = base.conferenceFile.record.highestMsgNumber() + 1;
+  base.conferenceFile.record.setHighestMsgNumber(number);
   part.number = number;  // entered before the write: a write that fails half way is set back too
-  writeConferenceRecord(conference);
+  base.writeConferenceRecord(conference);
 
   MessageHeaderRecord& header = headerFile.record;
   header.setMsgNumber(number);
@@ -145,7 +151,7 @@ void postImportedMessage(ImportPosting& posting) {
   if (posting.highPointer >= number - 1) {
     part.pointerMoved = true;
     part.pointerBefore = posting.highPointer;
-    if (writeHighPointer(conference, number) != 1) fatalError("Disk write error: High message pointer file!");
+    if (writeHighPointer(conference, number) != 1) highPointerFault("Disk write error: High message pointer file!");
     posting.highPointer = number;
   } else {
     part.ownEntryAt = appendOwnPosting(conference, {number, headerFingerprint(header)});
@@ -154,11 +160,12 @@ void postImportedMessage(ImportPosting& posting) {
   int16_t records = usableHeaderCount();
   part.headerStart = int64_t{records} * MessageHeaderRecord::size;
   writeHeader(records + 1);
-  posting.textFile->flush();
+  // Transfers go straight to the file: a flush has nothing held back to lose.
+  (void)posting.textFile->flush();
   flushHighPointerFile();
 
-  recordPostedMessage(header.fromName(), header.toName(), conference, &part.counters);
-  raiseSystemCounter(part);
+  recordPostedMessage(base, header.fromName(), header.toName(), conference, &part.counters);
+  raiseSystemCounter(base, part);
 
   if (byItself) finishStoredMessage(posting);
   ++posting.counts->parts;

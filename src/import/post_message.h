@@ -19,6 +19,7 @@
 
 #include "base/run_progress.h"
 #include "bbsdata/record_file.h"
+#include "bbsdata/velmor_files.h"
 #include "sharedio/shared_io.h"
 
 // What one part changed, as far as it got.
@@ -40,6 +41,7 @@ struct StoredMessageUndo {
 
 // What the import pass holds open for the postings of one conference.
 struct ImportPosting {
+  VelmorBase* base = nullptr;  // the run's, for the conference, system and user records
   int16_t conference = 0;
   StreamHandle textFile;
   RunProgress* progress = nullptr;
@@ -50,6 +52,9 @@ struct ImportPosting {
   // keeps it below, so that the next export still sends that message, and
   // the postings above go into the own postings (own_postings.h) instead.
   int32_t highPointer = 0;
+  // The conference's kind, read once at the start of the pass.
+  bool netmail = false;
+  bool network = false;
   StoredMessageUndo undo;
 };
 

@@ -90,7 +90,7 @@ TEST(Posting, AFaultInTheSecondPartTakesTheMessageBackUnlessAnotherProgramPosted
     };
 
     std::string message = testing_support::fatalMessageOf(
-        [&] { importConference(rig.link, runConfig, progress, rig.counts, {"2.MSG"}); });
+        [&] { importConference(*rig.base, rig.link, rig.config, progress, rig.counts, {"2.MSG"}); });
 
     EXPECT_EQ(message, "Disk write error: BBS\\MWORK\\M0001.TXT!");
     std::string ring = rig.bytesOf("1.CRC");
@@ -136,7 +136,7 @@ TEST(Posting, NeverWritesIntoAHeaderFileThatIsNotWhole) {
   Before before = filesOf(rig);
 
   std::string message = testing_support::fatalMessageOf(
-      [&] { importConference(rig.link, runConfig, rig.progress, rig.counts, {"2.MSG"}); });
+      [&] { importConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, {"2.MSG"}); });
 
   EXPECT_EQ(message, "Message header file not a whole number of records (5000 bytes): BBS\\MWORK\\M0001.HDR");
   Before after = filesOf(rig);
@@ -159,7 +159,7 @@ TEST(Posting, ThePointerStopsBelowAnotherProgramsMessage) {
   rig.link.conference = static_cast<int16_t>(echo);
   sortDupeRing();
 
-  importConference(rig.link, runConfig, rig.progress, rig.counts, {"2.MSG", "3.MSG"});
+  importConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, {"2.MSG", "3.MSG"});
 
   EXPECT_EQ(rig.highPointerOf(echo), 1);
   std::string own = rig.bytesOf("1.OWN");

@@ -28,22 +28,27 @@ LinuxFile::~LinuxFile() {
   if (live_) live_->erase(this);
 }
 
+bool LinuxFile::failed(int error) {
+  lastError_ = error;
+  return false;
+}
+
 void LinuxFile::closeDescriptor() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
 }
 
 bool LinuxFile::seek(int64_t offset, SeekFrom from) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return failed(EBADF);
   int64_t base = 0;
   if (from == SeekFrom::Current) {
     base = position_;
   } else if (from == SeekFrom::End) {
     struct stat info;
-    if (fstat(fd_, &info) != 0) return false;
+    if (fstat(fd_, &info) != 0) return failed(errno);
     base = info.st_size;
   }
-  if (base + offset < 0) return false;
+  if (base + offset < 0) return failed(EINVAL);
   position_ = base + offset;
   return true;
 }
@@ -58,6 +63,7 @@ size_t LinuxFile::read(void* buffer, size_t itemSize, size_t itemCount) {
   while (done < wanted) {
     ssize_t got = pread(fd_, bytes + done, wanted - done, position_ + static_cast<int64_t>(done));
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0) failed(errno);
     if (got <= 0) break;
     done += static_cast<size_t>(got);
   }
@@ -73,6 +79,7 @@ size_t LinuxFile::write(const void* buffer, size_t itemSize, size_t itemCount) {
     bool grows = fstat(fd_, &info) != 0 || position_ + static_cast<int64_t>(wanted) > info.st_size;
     if (int error = faults_->injectedWriteError(grows)) {
       errno = error;
+      failed(error);
       return 0;
     }
   }
@@ -81,7 +88,10 @@ size_t LinuxFile::write(const void* buffer, size_t itemSize, size_t itemCount) {
   while (done < wanted) {
     ssize_t put = pwrite(fd_, bytes + done, wanted - done, position_ + static_cast<int64_t>(done));
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;
+    if (put <= 0) {
+      failed(put < 0 ? errno : ENOSPC);  // a write that moves nothing found no room
+      break;
+    }
     done += static_cast<size_t>(put);
   }
   position_ += static_cast<int64_t>(done);
@@ -98,6 +108,7 @@ char* LinuxFile::readLine(char* buffer, int capacity) {
   do {
     got = pread(fd_, chunk.data(), chunk.size(), position_);
   } while (got < 0 && errno == EINTR);
+  if (got < 0) failed(errno);
   if (got <= 0) return nullptr;
   size_t available = static_cast<size_t>(got);
   size_t in = 0;
@@ -123,7 +134,9 @@ char* LinuxFile::readLine(char* buffer, int capacity) {
 bool LinuxFile::flush() { return fd_ >= 0; }  // nothing is held back in memory
 
 bool LinuxFile::tryLock(int64_t offset, int64_t length) {
-  return fd_ >= 0 && (readOnly_ ? lockRegionForReading(fd_, offset, length) : lockRegion(fd_, offset, length));
+  if (fd_ < 0) return failed(EBADF);
+  if (readOnly_ ? lockRegionForReading(fd_, offset, length) : lockRegion(fd_, offset, length)) return true;
+  return failed(lockedByOtherProgram);
 }
 
 void LinuxFile::unlock(int64_t offset, int64_t length) {
@@ -132,21 +145,28 @@ void LinuxFile::unlock(int64_t offset, int64_t length) {
 
 bool LinuxFile::truncate(int64_t length) {
   bool done = fd_ >= 0 && ftruncate(fd_, length) == 0;
+  if (!done) failed(fd_ < 0 ? EBADF : errno);
   if (faults_) faults_->noteFileChange();
   return done;
 }
 
-bool LinuxFile::syncData() { return fd_ >= 0 && fdatasync(fd_) == 0; }
+bool LinuxFile::syncData() {
+  if (fd_ < 0) return failed(EBADF);
+  return fdatasync(fd_) == 0 || failed(errno);
+}
 
 // Only a hint: a failure here shows in the syncData that follows.
 void LinuxFile::startWriteback() {
-  if (fd_ >= 0) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (fd_ >= 0) (void)sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 FileFacts LinuxFile::facts() {
   FileFacts facts;
   struct stat info;
-  if (fd_ < 0 || fstat(fd_, &info) != 0) return facts;
+  if (fd_ < 0 || fstat(fd_, &info) != 0) {
+    failed(fd_ < 0 ? EBADF : errno);
+    return facts;
+  }
   facts.ok = true;
   facts.size = info.st_size;
   facts.modifiedNanoseconds = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;

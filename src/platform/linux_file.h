@@ -33,6 +33,7 @@ class LinuxFile : public File {
   bool syncData() override;
   void startWriteback() override;
   FileFacts facts() override;
+  int lastError() const override { return lastError_; }
 
   // Closes the descriptor; the object stays and every later call fails.
   void closeDescriptor();
@@ -44,6 +45,8 @@ class LinuxFile : public File {
   int64_t position_ = 0;
   FaultInjection* faults_;
   std::set<LinuxFile*>* live_;
+  int lastError_ = 0;
+  bool failed(int error);  // keeps the error; false
 };
 
 }  // namespace platform

@@ -113,10 +113,12 @@ class LinuxSystem : public System {
       HostPath host = resolveDosPath(dosPath, !exclusive);
       if (host.directoryMissing) {
         result.status = OpenStatus::Missing;
+        result.error = ENOENT;
         return result;
       }
       if (exclusive && host.exists) {
         result.status = OpenStatus::Exists;
+        result.error = EEXIST;
         return result;
       }
       fd = ::open(host.path.c_str(), flags, 0666);
@@ -135,6 +137,7 @@ class LinuxSystem : public System {
       HostPath host = resolveDosPath(dosPath, true, openIfThere);
       if (host.directoryMissing || !host.exists) {
         result.status = OpenStatus::Missing;
+        result.error = ENOENT;
         return result;
       }
     }
@@ -156,11 +159,13 @@ class LinuxSystem : public System {
     if (useSharing() && !markSharing(fd, share)) {
       ::close(fd);
       result.status = OpenStatus::Busy;
+      result.error = lockedByOtherProgram;
       return result;
     }
     // "w" empties the file, but only once the sharing check has let us in:
     // truncating before it would wipe a file another program holds.
     if (create && !exclusive && ftruncate(fd, 0) != 0) {
+      result.error = errno;
       ::close(fd);
       result.status = OpenStatus::Failed;
       return result;
@@ -262,12 +267,13 @@ class LinuxSystem : public System {
     return result;
   }
 
-  bool removeFile(const std::string& dosPath) override {
+  CallResult removeFile(const std::string& dosPath) override {
     HostPath host = resolveDosPath(dosPath, false);
-    if (!host.exists) return true;
-    bool removed = unlink(host.path.c_str()) == 0 || errno == ENOENT;
+    if (!host.exists) return {};
+    CallResult result;
+    if (unlink(host.path.c_str()) != 0 && errno != ENOENT) result.error = errno;
     faults_.noteFileChange();
-    return removed;
+    return result;
   }
 
   DirectoryCheck checkDirectory(const std::string& dosPath) override {
@@ -315,13 +321,14 @@ class LinuxSystem : public System {
     return facts;
   }
 
-  bool syncDirectory(const std::string& dosPath) override {
+  CallResult syncDirectory(const std::string& dosPath) override {
     HostPath host = resolveDosPath(dosPath, true);
     int fd = ::open(host.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool synced = fsync(fd) == 0;
+    if (fd < 0) return {errno};
+    CallResult result;
+    if (fsync(fd) != 0) result.error = errno;
     ::close(fd);
-    return synced;
+    return result;
   }
 
   int64_t nowNanoseconds() override { return clockNanoseconds(CLOCK_REALTIME); }
@@ -342,16 +349,17 @@ class LinuxSystem : public System {
     return result;
   }
 
-  RunLockStatus holdRunLock(const std::string& dosPath) override {
+  RunLock holdRunLock(const std::string& dosPath) override {
     HostPath host = resolveDosPath(dosPath, true);
-    if (!host.exists) return RunLockStatus::Unavailable;
-    // Never closed: the lock lasts as long as the process.
+    if (!host.exists) return {RunLockStatus::Missing, ENOENT};
+    // Never closed: the lock lasts as long as the process. A write lock
+    // needs a descriptor open for writing.
     int fd = ::open(host.path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return RunLockStatus::Unavailable;
+    if (fd < 0) return {errno == ENOENT ? RunLockStatus::Missing : RunLockStatus::Unavailable, errno};
     int error = 0;
-    if (lockRegion(fd, runLockByte, 1, error)) return RunLockStatus::Held;
+    if (lockRegion(fd, runLockByte, 1, error)) return {RunLockStatus::Held, 0};
     ::close(fd);
-    return error == EAGAIN || error == EACCES ? RunLockStatus::TakenByOther : RunLockStatus::Unavailable;
+    return {error == EAGAIN || error == EACCES ? RunLockStatus::TakenByOther : RunLockStatus::Unavailable, error};
   }
 
  private:
@@ -384,7 +392,9 @@ const char* fileKindName(FileKind kind) {
 
 void usePublishByRename(bool renameOnly) { publishByRenameOnly = renameOnly; }
 
-std::string errorText(int error) { return std::strerror(error); }
+std::string errorText(int error) {
+  return error == lockedByOtherProgram ? "locked by another program" : std::strerror(error);
+}
 
 System& linuxSystem() {
   static LinuxSystem* system = new LinuxSystem;  // used by exit routines: never destroyed

@@ -19,6 +19,17 @@ enum class ShareMode : int { DenyNone = 0x40, DenyWrite = 0x20 };
 
 enum class SeekFrom { Start, Current, End };
 
+// The error number for a lock or a sharing mode that another program's open
+// kept from us through every attempt; errorText names it.
+constexpr int lockedByOtherProgram = -1;
+
+// The outcome of a call that has nothing else to give back: the system's
+// error number when it failed.
+struct [[nodiscard]] CallResult {
+  int error = 0;
+  explicit operator bool() const { return error == 0; }
+};
+
 // What fstat tells of an open file; ok false when it could not be asked.
 struct FileFacts {
   bool ok = false;
@@ -33,30 +44,33 @@ class File {
  public:
   virtual ~File() = default;
 
-  virtual bool seek(int64_t offset, SeekFrom from) = 0;
-  virtual int64_t tell() = 0;
+  [[nodiscard]] virtual bool seek(int64_t offset, SeekFrom from) = 0;
+  [[nodiscard]] virtual int64_t tell() = 0;
   // fread/fwrite semantics: returns whole items moved; the position advances
   // by every byte moved.
-  virtual size_t read(void* buffer, size_t itemSize, size_t itemCount) = 0;
-  virtual size_t write(const void* buffer, size_t itemSize, size_t itemCount) = 0;
+  [[nodiscard]] virtual size_t read(void* buffer, size_t itemSize, size_t itemCount) = 0;
+  [[nodiscard]] virtual size_t write(const void* buffer, size_t itemSize, size_t itemCount) = 0;
   // fgets semantics: at most capacity - 1 characters, up to and including the
   // newline, NUL-terminated; nullptr at end of text or on error. A file opened
   // in text mode reads CR LF as "\n" and ends at a Ctrl-Z.
-  virtual char* readLine(char* buffer, int capacity) = 0;
-  virtual bool flush() = 0;
+  [[nodiscard]] virtual char* readLine(char* buffer, int capacity) = 0;
+  [[nodiscard]] virtual bool flush() = 0;
   // Non-blocking exclusive lock of [offset, offset + length); false when any
   // byte of it is locked through another open.
-  virtual bool tryLock(int64_t offset, int64_t length) = 0;
+  [[nodiscard]] virtual bool tryLock(int64_t offset, int64_t length) = 0;
   virtual void unlock(int64_t offset, int64_t length) = 0;
-  virtual bool truncate(int64_t length) = 0;
+  [[nodiscard]] virtual bool truncate(int64_t length) = 0;
   // fdatasync: the bytes written so far are on the disk, not only in the
   // page cache. A killed process needs none of this; a power cut does.
-  virtual bool syncData() = 0;
+  [[nodiscard]] virtual bool syncData() = 0;
   // Starts writing the file's bytes to the disk without waiting. Before a
   // row of syncData calls over several files it lets the file system place
   // them all at once, so the first sync commits every one of them.
   virtual void startWriteback() = 0;
-  virtual FileFacts facts() = 0;
+  [[nodiscard]] virtual FileFacts facts() = 0;
+  // The error number of the last call that failed (lockedByOtherProgram for
+  // a region another open holds); 0 when none has.
+  [[nodiscard]] virtual int lastError() const = 0;
 };
 
 // What a name in a directory is. Only a regular file is ever read or
@@ -79,7 +93,7 @@ enum class OpenStatus {
 struct OpenResult {
   OpenStatus status = OpenStatus::Failed;
   std::unique_ptr<File> file;
-  int error = 0;  // the system's error number when there is no file
+  int error = 0;  // the system's error number when there is no file (lockedByOtherProgram when Busy)
   FileKind kind = FileKind::Regular;  // what was found, for NotRegular
 };
 
@@ -123,7 +137,12 @@ struct PathFacts {
 enum class RunLockStatus {
   Held,        // this process holds it until it ends
   TakenByOther,
-  Unavailable,  // the file could not be opened or locked for another reason
+  Missing,      // no such file: nothing to lock
+  Unavailable,  // the file is there but could not be opened or locked
+};
+struct RunLock {
+  RunLockStatus status = RunLockStatus::Unavailable;
+  int error = 0;  // the system's reason when Unavailable
 };
 
 class System {
@@ -133,10 +152,11 @@ class System {
   // mode: "r+b" (update an existing file), "w+b" (create or truncate),
   // "w+bx" (create, failing with Exists when the name exists in any letter
   // case), "r+t" (update, text mode), "rb" (read only, for files that other
-  // users may place: a symbolic link there is never followed). Creates never
+  // users may place: a symbolic link there is never followed), "rt" (read
+  // only, text mode; no link followed either). Creates never
   // follow a link either. Whatever the mode, only a regular file is opened:
   // the open never waits on a FIFO or a device and never takes a terminal.
-  virtual OpenResult open(const std::string& dosPath, const std::string& mode, ShareMode share) = 0;
+  [[nodiscard]] virtual OpenResult open(const std::string& dosPath, const std::string& mode, ShareMode share) = 0;
 
   // Names (not paths) of the ordinary files matching a pattern such as
   // "C:\FIDO\ECHO1\*.MSG", letter case ignored, in directory order: ascending
@@ -144,7 +164,7 @@ class System {
   // directory is missing. Links are not followed: a matching name that is
   // not a regular file (a link, FIFO, device, directory, socket) is left out
   // and, when passedOver is given, added there with what it is.
-  virtual std::vector<std::string> findFiles(const std::string& dosPattern,
+  [[nodiscard]] virtual std::vector<std::string> findFiles(const std::string& dosPattern,
                                              std::vector<PassedOverName>* passedOver = nullptr) = 0;
 
   virtual void pause(int milliseconds) = 0;
@@ -153,11 +173,11 @@ class System {
   // the current directory, the installation's lib/harlow, beside the running
   // harlow, then along PATH. Only its own name is its argument; waits for it
   // and returns its exit code; -1 when it cannot be started.
-  virtual int runProgram(const std::string& name) = 0;
+  [[nodiscard]] virtual int runProgram(const std::string& name) = 0;
 
   // Whether region locks and sharing modes are available (the DOS sharing
   // service check).
-  virtual bool sharingAvailable() = 0;
+  [[nodiscard]] virtual bool sharingAvailable() = 0;
 
   // Closes every file still open through this System (the exit routine).
   virtual void closeEveryFile() = 0;
@@ -166,18 +186,18 @@ class System {
   // never over an existing file: a hard link where the file system has them
   // (the temporary keeps its name and its link count tells that it was
   // published), otherwise a rename that refuses to replace.
-  virtual PublishResult publishFile(const std::string& dosTemp, const std::string& dosTarget) = 0;
+  [[nodiscard]] virtual PublishResult publishFile(const std::string& dosTemp, const std::string& dosTarget) = 0;
   // False when the file could not be removed (a missing one counts as removed).
-  virtual bool removeFile(const std::string& dosPath) = 0;
+  virtual CallResult removeFile(const std::string& dosPath) = 0;
   // Exists, is a directory, and this process may create files in it.
-  virtual DirectoryCheck checkDirectory(const std::string& dosPath) = 0;
-  virtual PathFacts pathFacts(const std::string& dosPath) = 0;
+  [[nodiscard]] virtual DirectoryCheck checkDirectory(const std::string& dosPath) = 0;
+  [[nodiscard]] virtual PathFacts pathFacts(const std::string& dosPath) = 0;
   // Makes the directory's entries (created, linked, removed names) durable.
-  virtual bool syncDirectory(const std::string& dosPath) = 0;
+  virtual CallResult syncDirectory(const std::string& dosPath) = 0;
   // The realtime clock in nanoseconds since the epoch, as file times are kept.
-  virtual int64_t nowNanoseconds() = 0;
+  [[nodiscard]] virtual int64_t nowNanoseconds() = 0;
   // A clock that never steps back, for how long something took.
-  virtual int64_t monotonicNanoseconds() = 0;
+  [[nodiscard]] virtual int64_t monotonicNanoseconds() = 0;
   // The value of a variable of the environment the program was started
   // with; nothing when it is unset.
   virtual std::optional<std::string> environmentValue(const std::string& name) = 0;
@@ -189,13 +209,14 @@ class System {
   // An exclusive open-file-description lock on one byte of the file far
   // beyond any data and apart from the sharing marks, held for the rest of
   // the process. The kernel drops it when the process ends, however it ends.
-  virtual RunLockStatus holdRunLock(const std::string& dosPath) = 0;
+  [[nodiscard]] virtual RunLock holdRunLock(const std::string& dosPath) = 0;
 };
 
 // Tests: publish by rename as on a file system without hard links.
 void usePublishByRename(bool renameOnly);
 
-// The system's text for an error number ("Permission denied").
+// The system's text for an error number ("Permission denied"), and for
+// lockedByOtherProgram "locked by another program".
 std::string errorText(int error);
 
 // The System in force: the Linux one unless a test has installed another.

@@ -56,6 +56,7 @@ platform::DirectoryCheck judgeDirectory(const std::string& dosPath) {
 class Checker {
  public:
   CheckReport report;
+  RunConfig config;  // as read by configuration()
 
   void note(const std::string& text) { report.lines.push_back({Finding::Note, text}); }
   void passedOver(const std::string& text) { report.lines.push_back({Finding::PassedOver, text}); }
@@ -63,26 +64,26 @@ class Checker {
 
   // False when the configuration cannot be read at all.
   bool configuration() {
-    std::vector<std::string> faults = readConfiguration();
+    std::vector<std::string> faults = readConfiguration(config);
     // Only the open gives this message; nothing was read then.
-    if (!faults.empty() && faults.front() == "Unable to find HARLOW.CFG") {
+    if (!faults.empty() && isConfigurationOpenFault(faults.front())) {
       platform::PathFacts facts = platform::os().pathFacts("HARLOW.CFG");
-      fatal("HARLOW.CFG: " + std::string(facts.exists ? "cannot be opened for reading and update" : "missing") +
-            " in " + platform::currentDirectory());
+      fatal(facts.exists ? faults.front() + " in " + platform::currentDirectory()
+                         : "HARLOW.CFG: missing in " + platform::currentDirectory());
       return false;
     }
     // The words a run says on standard error.
-    for (const IgnoredLine& line : runConfig.ignoredLines) note(describeIgnoredLine(line));
+    for (const IgnoredLine& line : config.ignoredLines) note(describeIgnoredLine(line));
     for (const std::string& fault : faults) fatal("HARLOW.CFG: " + fault);
     if (faults.empty())
-      note("HARLOW.CFG: address " + runConfig.addressText + ", " + std::to_string(runConfig.links.size()) +
-           (runConfig.links.size() == 1 ? " link" : " links"));
+      note("HARLOW.CFG: address " + config.addressText + ", " + std::to_string(config.links.size()) +
+           (config.links.size() == 1 ? " link" : " links"));
     return true;
   }
 
   // Bytes in the file, or nothing when the run could not use it.
   std::optional<int64_t> velmorFile(const std::string& relativeName, int64_t recordSize, bool required) {
-    std::string path = velmorDataPath(relativeName);
+    std::string path = velmorDataPath(config.mainDirectory, relativeName);
     std::string shown = "Velmor file " + diskPath(path);
     platform::PathFacts facts = platform::os().pathFacts(path);
     if (!facts.exists) {
@@ -117,10 +118,10 @@ class Checker {
 
   // The conference count, when the run could count them.
   std::optional<int32_t> velmorFiles() {
-    if (runConfig.mainDirectory.empty()) return std::nullopt;
-    platform::PathFacts main = platform::os().pathFacts(runConfig.mainDirectory);
+    if (config.mainDirectory.empty()) return std::nullopt;
+    platform::PathFacts main = platform::os().pathFacts(config.mainDirectory);
     if (!main.exists || !main.directory) {
-      fatal("VELMOR= " + diskPath(runConfig.mainDirectory) + ": " +
+      fatal("VELMOR= " + diskPath(config.mainDirectory) + ": " +
             (main.exists ? "is not a directory" : "missing"));
       return std::nullopt;
     }
@@ -171,17 +172,17 @@ class Checker {
   }
 
   void links(std::optional<int32_t> conferences) {
-    if (runConfig.links.empty()) {
+    if (config.links.empty()) {
       fatal("HARLOW.CFG: No conferences specified!");
       return;
     }
-    for (const AreaLink& link : runConfig.links) {
+    for (const AreaLink& link : config.links) {
       std::string name = "conference " + std::to_string(link.conference);
       if (conferences && (link.conference < 1 || link.conference > *conferences)) {
         fatal(name + ": " + std::to_string(link.conference) + " is an invalid local conference!");
         continue;
       }
-      if (std::optional<LinkFault> fault = findLinkFault(link, judgeDirectory)) {
+      if (std::optional<LinkFault> fault = findLinkFault(link, config.mainDirectory, judgeDirectory)) {
         passedOver(describeLinkFault(link, *fault));
         continue;
       }
@@ -190,12 +191,12 @@ class Checker {
   }
 
   void log() {
-    if (runConfig.logFile.empty()) {
+    if (config.logFile.empty()) {
       note("log: none (no LOGFILE= line)");
       return;
     }
-    std::string path = diskPath(runConfig.logFile);
-    platform::PathFacts facts = platform::os().pathFacts(runConfig.logFile);
+    std::string path = diskPath(config.logFile);
+    platform::PathFacts facts = platform::os().pathFacts(config.logFile);
     if (facts.exists && !facts.directory && writableByRunUser(facts)) {
       note("log: " + path + ", appended to");
       return;

@@ -38,7 +38,7 @@ TEST(ConfigurationCheck, FindingsDecideTheExitCodeAndOnlyHarlowCfgIsOpened) {
       {"cut conference file",
        [](PassRig& rig) { rig.system.fake.files["BBS\\MWORK\\MCONF.DAT"]->bytes.resize(1500); },
        Finding::Fatal, "Velmor file ", 1},
-      {"system record missing", [](PassRig& rig) { rig.system.fake.removeFile("BBS\\SYSDAT1.DAT"); }, Finding::Fatal,
+      {"system record missing", [](PassRig& rig) { (void)rig.system.fake.removeFile("BBS\\SYSDAT1.DAT"); }, Finding::Fatal,
        "Velmor file ", 1},
       {"conference out of range",
        [](PassRig& rig) { rig.system.fake.addFile("HARLOW.CFG", "VELMOR=BBS\nADDRESS=1:2/3\nTAGLINE=t\nCONF=3,ECHO1\n"); },
@@ -68,7 +68,7 @@ TEST(ConfigurationCheck, FindingsDecideTheExitCodeAndOnlyHarlowCfgIsOpened) {
     if (c.starts[0] == '\0') EXPECT_EQ(lines, "");
     else EXPECT_EQ(lines.rfind(c.starts, 0), 0u) << lines;
     EXPECT_EQ(report.exitCode(), c.exitCode) << findingsOf(report, Finding::Fatal);
-    EXPECT_EQ(rig.system.fake.opened, std::vector<std::string>{"HARLOW.CFG r+t"});
+    EXPECT_EQ(rig.system.fake.opened, std::vector<std::string>{"HARLOW.CFG rt"});
     std::map<std::string, std::string> after;
     for (const auto& [name, data] : rig.system.fake.files) after[name] = data->bytes;
     EXPECT_EQ(after, before);

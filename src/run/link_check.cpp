@@ -26,14 +26,14 @@ std::string diskPath(const std::string& dosPath) {
   return platform::currentDirectory() + "/" + path;
 }
 
-std::optional<LinkFault> findLinkFault(const AreaLink& link, DirectoryJudge judge) {
+std::optional<LinkFault> findLinkFault(const AreaLink& link, const std::string& mainDirectory, DirectoryJudge judge) {
   platform::DirectoryCheck check = judge != nullptr ? judge(link.directory) : platform::os().checkDirectory(link.directory);
   if (check.status != platform::DirectoryStatus::Usable)
     return LinkFault{"echo directory", diskPath(link.directory), directoryProblem(check)};
 
   // A missing header file is created empty by the passes; one that is not
   // a whole number of records would have its partial record overwritten.
-  std::string header = velmorDataPath(headerFileName(link.conference));
+  std::string header = velmorDataPath(mainDirectory, headerFileName(link.conference));
   platform::PathFacts facts = platform::os().pathFacts(header);
   constexpr int64_t recordSize = MessageHeaderRecord::size;
   if (facts.exists && facts.directory)

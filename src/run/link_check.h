@@ -23,7 +23,8 @@ using DirectoryJudge = platform::DirectoryCheck (*)(const std::string& dosPath);
 
 // The first fault of the link, echo directory first; nothing when it can
 // be worked on. Only asks, never opens or creates anything.
-std::optional<LinkFault> findLinkFault(const AreaLink& link, DirectoryJudge judge = nullptr);
+std::optional<LinkFault> findLinkFault(const AreaLink& link, const std::string& mainDirectory,
+                                       DirectoryJudge judge = nullptr);
 
 // A DOS path of the configuration as it is on disk, made absolute, so a
 // line names the file whatever directory its reader stands in.

@@ -36,12 +36,10 @@ TEST(LinkCheck, TheEchoDirectoryFirstThenTheHeaderFile) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.directory)) + " " + std::to_string(c.headerLength));
     testing_support::UseFakeSystem system;
     testing_support::CatchFatal fatal;
-    runConfig = RunConfig{};
-    runConfig.mainDirectory = "BBS";
     system.fake.directories["ECHO2"] = {c.directory, c.error};
     if (c.headerLength >= 0) system.fake.addFile("BBS\\MWORK\\M0002.HDR", std::string(c.headerLength, 'h'));
     AreaLink link{2, false, false, "ECHO2"};
-    std::optional<LinkFault> fault = findLinkFault(link);
+    std::optional<LinkFault> fault = findLinkFault(link, "BBS");
     EXPECT_EQ(fault ? fault->what : "", c.what);
     EXPECT_EQ(fault ? fault->reason : "", c.reason);
     EXPECT_TRUE(system.fake.opened.empty()) << "nothing opened, nothing created";

@@ -6,7 +6,7 @@
 
 #include "base/console_output.h"
 #include "base/fatal_error.h"
-#include "bbsdata/conference_file.h"
+#include "bbsdata/velmor_files.h"
 #include "bbsdata/record_file.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/high_pointer_file.h"
@@ -23,6 +23,7 @@
 #include "platform/stop_signals.h"
 #include "platform/system.h"
 #include "run/progress_tee.h"
+#include "sharedio/system_fault.h"
 #include "sharedio/stop_point.h"
 #include "run/link_check.h"
 #include "run/reset_program.h"
@@ -36,12 +37,15 @@ namespace {
 RunLog* runLog = nullptr;
 FatalHandler shownBy = consoleFatalHandler;
 std::string phase = "start-up";
+// The configuration once read, for the log's name and the ignored lines the
+// fatal hook puts on record.
+const RunConfig* loadedConfig = nullptr;
 
 // LOGFILE= is known as soon as its line is read, so even a fault found in
 // the configuration's checks gets into the log.
 void openLogIfNamed() {
-  if (runLog != nullptr && !runLog->isOpen() && !runConfig.logFile.empty())
-    runLog->open(platform::hostPathOf(runConfig.logFile), runConfig.logFile);
+  if (runLog != nullptr && loadedConfig != nullptr && !runLog->isOpen() && !loadedConfig->logFile.empty())
+    runLog->open(platform::hostPathOf(loadedConfig->logFile), loadedConfig->logFile);
 }
 
 // The configuration's ignored lines go on record once: after it is read, or
@@ -51,9 +55,9 @@ void openLogIfNamed() {
 // the terminal the notices wait until it is put back.
 bool ignoredLinesReported = false;
 void reportIgnoredLines(RunProgress& progress) {
-  if (ignoredLinesReported) return;
+  if (ignoredLinesReported || loadedConfig == nullptr) return;
   ignoredLinesReported = true;
-  for (const IgnoredLine& line : runConfig.ignoredLines) {
+  for (const IgnoredLine& line : loadedConfig->ignoredLines) {
     writeNotice(("harlow: " + describeIgnoredLine(line)).c_str());
     progress.ignoredLine(line.lineNumber, line.text, line.reason);
   }
@@ -63,7 +67,10 @@ void loggedFatalHandler(const char* message) {
   if (runLog != nullptr) {
     openLogIfNamed();
     reportIgnoredLines(*runLog);
-    runLog->fatal(phase, message);
+    // The message names the file as the run does; the log also says where
+    // it lies on disk.
+    std::string diskPath = fatalErrorDiskPath();
+    runLog->fatal(phase, diskPath.empty() ? message : std::string(message) + " [on disk: " + diskPath + "]");
     runLog->runEnded(1);
   }
   shownBy(message);
@@ -110,30 +117,30 @@ void refuseShrunkConferences(int32_t conferences, int32_t entries) {
 
 // The final reset.exe would shorten HARLOW.HGH as well, so the conference
 // file is looked at again: it may have been cut while the links ran.
-void checkConferencesBeforeReset() {
-  openConferenceFile();
-  requireWholeRecords(conferenceFile);
-  int32_t conferences = recordCount(conferenceFile);
-  closeRecordFile(conferenceFile);
+void checkConferencesBeforeReset(VelmorBase& base) {
+  base.openConferenceFile();
+  requireWholeRecords(base.conferenceFile);
+  int32_t conferences = recordCount(base.conferenceFile);
+  closeRecordFile(base.conferenceFile);
   refuseShrunkConferences(conferences, highPointerEntries());
 }
 
 // HARLOW.HGH must hold one entry per Velmor conference; reset.exe brings it
 // into line. Its failure ends the run at once.
-void checkHighPointerFile() {
+void checkHighPointerFile(const VelmorBase& base) {
   int32_t entries = highPointerEntries();
-  if (entries == conferenceCount) return;
-  refuseShrunkConferences(conferenceCount, entries);
+  if (entries == base.conferenceCount) return;
+  refuseShrunkConferences(base.conferenceCount, entries);
   openResetNotice();
   int result = runResetProgram();
   if (result != 0) endAfterFailedReset(result);
   closeResetNotice();
 }
 
-void checkLinks() {
-  if (runConfig.links.empty()) fatalError("No conferences specified!");
-  for (const AreaLink& link : runConfig.links) {
-    if (link.conference < 1 || link.conference > conferenceCount)
+void checkLinks(const RunConfig& config, const VelmorBase& base) {
+  if (config.links.empty()) fatalError("No conferences specified!");
+  for (const AreaLink& link : config.links) {
+    if (link.conference < 1 || link.conference > base.conferenceCount)
       fatalError("%d is an invalid local conference!", link.conference);
   }
 }
@@ -144,14 +151,19 @@ void checkLinks() {
 // way, a kill included, and a dead run never blocks the next. Without
 // HARLOW.CFG there is nothing to lock; the configuration reader reports it.
 void takeRunLock() {
-  if (platform::os().holdRunLock("HARLOW.CFG") == platform::RunLockStatus::TakenByOther)
+  platform::RunLock lock = platform::os().holdRunLock("HARLOW.CFG");
+  if (lock.status == platform::RunLockStatus::TakenByOther)
     fatalError("Another Harlow run is working in this directory; this one ends without touching anything.");
+  // Without the lock a second run could post and export everything twice,
+  // so a HARLOW.CFG the run's user cannot open for writing ends the run.
+  if (lock.status == platform::RunLockStatus::Unavailable)
+    fatalSystemError(lock.error, "HARLOW.CFG", "Unable to open HARLOW.CFG for writing, which the run lock needs");
 }
 
 // A link whose echo directory or header file is not fit to work on is
 // passed over: one line on standard error and in the log; the others run.
-bool linkUsable(const AreaLink& link, RunProgress& progress) {
-  std::optional<LinkFault> fault = findLinkFault(link);
+bool linkUsable(const AreaLink& link, const VelmorBase& base, RunProgress& progress) {
+  std::optional<LinkFault> fault = findLinkFault(link, base.mainDirectory());
   if (!fault) return true;
   std::string text = describeLinkFault(link, *fault) + "; nothing of it moved this run";
   writeNotice(("harlow: " + text).c_str());
@@ -159,14 +171,14 @@ bool linkUsable(const AreaLink& link, RunProgress& progress) {
   return false;
 }
 
-void processConference(const AreaLink& link, const RunConfig& config, RunProgress& progress) {
+void processConference(VelmorBase& base, const AreaLink& link, const RunConfig& config, RunProgress& progress) {
   int16_t conference = link.conference;
   std::string number = std::to_string(conference);
   ConferenceCounts counts;
   phase = "conference " + number;
-  openConferenceFile();
-  readConferenceRecord(conference);
-  progress.conferenceStarted(conference, conferenceFile.record.confName(), link.directory);
+  base.openConferenceFile();
+  base.readConferenceRecord(conference);
+  progress.conferenceStarted(conference, base.conferenceFile.record.confName(), link.directory);
   loadDupeRing(conference);
   // Listed once: a file another program adds to the directory during the
   // run is taken by the next run.
@@ -176,17 +188,17 @@ void processConference(const AreaLink& link, const RunConfig& config, RunProgres
   reportNotFiles(notFiles, progress, counts);
   size_t ownExportsFrom = storedNames.size();  // the export adds its names after the listing
   phase = "export of conference " + number;
-  exportConference(link, config, progress, counts, storedNames, &hiddenNames);
+  exportConference(base, link, config, progress, counts, storedNames, &hiddenNames);
   phase = "conference " + number;
   saveDupeRing(conference);
   sortDupeRing();
   phase = "import of conference " + number;
-  importConference(link, config, progress, counts, storedNames, ownExportsFrom);
+  importConference(base, link, config, progress, counts, storedNames, ownExportsFrom);
   phase = "conference " + number;
   saveDupeRing(conference);
   syncDupeRing();
   closeDupeRingFile();
-  closeRecordFile(conferenceFile);
+  closeRecordFile(base.conferenceFile);
   progress.conferenceFinished(counts);
 }
 
@@ -235,35 +247,41 @@ int runHarlow() {
 
   shownBy = startupFatalHandler;
   phase = "start-up: HARLOW.CFG";
-  loadConfiguration();
-  if (runConfig.logFile.empty()) log.withoutFile();
-  log.setLevel(runConfig.logLevel);
+  // Read into the run's value before a fault ends the run, so the fatal hook
+  // finds LOGFILE= and the ignored lines of a file that has a fault.
+  RunConfig config;
+  loadedConfig = &config;
+  std::vector<std::string> faults = readConfiguration(config);
+  if (!faults.empty()) fatalError("%s", faults.front().c_str());
+  if (config.logFile.empty()) log.withoutFile();
+  log.setLevel(config.logLevel);
   openLogIfNamed();
   reportIgnoredLines(progress);
   phase = "start-up: Velmor files";
-  startVelmorFiles();
+  VelmorBase base(config.mainDirectory);
+  base.start();
   phase = "start-up: HARLOW.HGH";
-  checkHighPointerFile();
+  checkHighPointerFile(base);
   shownBy = consoleFatalHandler;
 
   phase = "link checks";
-  checkLinks();
+  checkLinks(config, base);
   dupeRing = obtain<DupeRing>();
   sortedRing = obtain<DupeRing>();
   msgBuffer = obtain<MsgBuffer>();
 
   int passedOver = 0;
-  for (const AreaLink& link : runConfig.links) {
+  for (const AreaLink& link : config.links) {
     phase = "link check of conference " + std::to_string(link.conference);
-    if (linkUsable(link, progress))
-      processConference(link, runConfig, progress);
+    if (linkUsable(link, base, progress))
+      processConference(base, link, config, progress);
     else
       ++passedOver;
     endRunIfStopRequested();
   }
 
   phase = "shutdown";
-  checkConferencesBeforeReset();
+  checkConferencesBeforeReset(base);
   closeProgressScreen();
   int result = runResetProgram();
   if (result < 0) {
@@ -276,5 +294,6 @@ int runHarlow() {
   int exitCode = result < 0 ? 255 : result != 0 ? result : passedOver > 0 ? linkPassedOverExitCode : 0;
   progress.runEnded(exitCode);
   runLog = nullptr;
+  loadedConfig = nullptr;
   return exitCode;
 }

@@ -51,10 +51,11 @@ StreamHandle openShared(const std::string& path, const char* mode, ShareMode sha
   return stream;
 }
 
-StreamHandle openOrCreateShared(const std::string& path, ShareMode share) {
-  bool missing = false;
-  StreamHandle stream = openShared(path, "r+b", share, &missing);
-  if (!stream && missing) stream = openShared(path, "w+b", share);
+StreamHandle openOrCreateShared(const std::string& path, ShareMode share, OpenFailure* failure) {
+  OpenFailure opened;
+  StreamHandle stream = openShared(path, "r+b", share, &opened);
+  if (!stream && opened.status == platform::OpenStatus::Missing) stream = openShared(path, "w+b", share, &opened);
+  if (failure) *failure = opened;
   return stream;
 }
 
@@ -133,9 +134,13 @@ char* lockedReadLine(char* buffer, int capacity, Stream* stream) {
 
 int32_t fileLength(Stream* stream) {
   int64_t position = stream->tell();
-  stream->seek(0, platform::SeekFrom::End);
+  // A stream that cannot seek to its end is closed or cannot be asked its
+  // size: 0, and the transfer that follows fails with the reason.
+  if (!stream->seek(0, platform::SeekFrom::End)) return 0;
   int64_t length = stream->tell();
-  stream->seek(position, platform::SeekFrom::Start);
+  // Back to a position the stream already had: it fails only as the seek
+  // above would have, and the next transfer reports that.
+  (void)stream->seek(position, platform::SeekFrom::Start);
   return static_cast<int32_t>(length);
 }
 

@@ -45,12 +45,12 @@ using StreamHandle = std::unique_ptr<Stream>;
 
 // Empty when every attempt failed or at once when the file or its directory
 // is missing; *missing (when given) tells the two apart.
-StreamHandle openShared(const std::string& path, const char* mode, ShareMode share, bool* missing = nullptr);
+[[nodiscard]] StreamHandle openShared(const std::string& path, const char* mode, ShareMode share, bool* missing = nullptr);
 // The same, telling the caller why there is no stream. Only Busy (a sharing
 // conflict) is waited out over every attempt; Missing, Exists (an exclusive
 // "w+bx" create of a name that is taken), Denied and Failed end the attempts
 // at once.
-StreamHandle openShared(const std::string& path, const char* mode, ShareMode share, platform::OpenStatus* status);
+[[nodiscard]] StreamHandle openShared(const std::string& path, const char* mode, ShareMode share, platform::OpenStatus* status);
 // The same with all the system told of the last attempt: the error number
 // and, for NotRegular, what the name is.
 struct OpenFailure {
@@ -58,23 +58,24 @@ struct OpenFailure {
   int error = 0;
   platform::FileKind kind = platform::FileKind::Regular;
 };
-StreamHandle openShared(const std::string& path, const char* mode, ShareMode share, OpenFailure* failure);
+[[nodiscard]] StreamHandle openShared(const std::string& path, const char* mode, ShareMode share, OpenFailure* failure);
 
 // Opens for update, creating the file empty only when it is missing: "w+b"
 // empties an existing file, so a file that is merely busy must never get it.
 // Empty when neither worked; the caller names the fault.
-StreamHandle openOrCreateShared(const std::string& path, ShareMode share);
+[[nodiscard]] StreamHandle openOrCreateShared(const std::string& path, ShareMode share,
+                                             OpenFailure* failure = nullptr);
 
 // The byte-range lock of [offset, offset + length) taken within the retry
 // policy, one pause per failed attempt; true when held, or when no lock is
 // needed (sharing inactive, or nothing to cover). unlockRegion releases what
 // lockRegion took.
-bool lockRegion(Stream* stream, int64_t offset, int64_t length);
+[[nodiscard]] bool lockRegion(Stream* stream, int64_t offset, int64_t length);
 void unlockRegion(Stream* stream, int64_t offset, int64_t length);
 
-size_t lockedRead(void* buffer, size_t itemSize, size_t itemCount, Stream* stream);
-size_t lockedWrite(const void* buffer, size_t itemSize, size_t itemCount, Stream* stream);
-char* lockedReadLine(char* buffer, int capacity, Stream* stream);
+[[nodiscard]] size_t lockedRead(void* buffer, size_t itemSize, size_t itemCount, Stream* stream);
+[[nodiscard]] size_t lockedWrite(const void* buffer, size_t itemSize, size_t itemCount, Stream* stream);
+[[nodiscard]] char* lockedReadLine(char* buffer, int capacity, Stream* stream);
 
 // Writes each piece at its own offset, in the order given, under one lock of
 // the range from the first byte of any piece to the last: two small writes
@@ -85,16 +86,16 @@ struct WritePiece {
   const void* bytes;
   size_t length;
 };
-bool lockedWritePieces(const WritePiece* pieces, size_t count, Stream* stream);
+[[nodiscard]] bool lockedWritePieces(const WritePiece* pieces, size_t count, Stream* stream);
 
 // Cuts the file back to length while holding a lock on the bytes that go,
 // so that no node is in the middle of a transfer of them. False when the
 // lock never came or the cut failed; a file no longer than length is left
 // as it is.
-bool lockedTruncate(Stream* stream, int64_t length);
+[[nodiscard]] bool lockedTruncate(Stream* stream, int64_t length);
 
 // Length of the file; the stream position is left where it was.
-int32_t fileLength(Stream* stream);
+[[nodiscard]] int32_t fileLength(Stream* stream);
 
 // The exit routine that closes every file stream of the process.
 void closeAllFiles();

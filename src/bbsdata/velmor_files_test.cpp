@@ -1,4 +1,4 @@
-#include "bbsdata/conference_file.h"
+#include "bbsdata/velmor_files.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 class ConferenceFileTest : public VelmorFilesTest {
  protected:
   ConferenceFileTest() {
-    runConfig.mainDirectory = "C:\\BBS";
+    useMainDirectory("C:\\BBS");
     data = std::make_shared<FakeSystem::FakeFileData>();
     system.fake.files["C:\\BBS\\MWORK\\MCONF.DAT"] = data;
   }
@@ -24,9 +24,9 @@ class ConferenceFileTest : public VelmorFilesTest {
 TEST_F(ConferenceFileTest, AWriteKeepsBytesZeroToSixtyTwoButTheHighFlagBits) {
   // Record 2 as another program left it: every byte 0xFF.
   data->bytes = std::string(1024, '\0') + std::string(1024, '\xFF');
-  openConferenceFile();
-  readConferenceRecord(2);
-  writeConferenceRecord(2);
+  base->openConferenceFile();
+  base->readConferenceRecord(2);
+  base->writeConferenceRecord(2);
   std::string expected = std::string(53, '\xFF') + '\xFF' + std::string(9, '\0') + std::string(961, '\0');
   EXPECT_EQ(data->bytes.substr(1024), expected);
   EXPECT_EQ(data->bytes.substr(0, 1024), std::string(1024, '\0'));
@@ -44,11 +44,11 @@ TEST_F(ConferenceFileTest, NumberingAMessageChangesOnlyTheHighestNumber) {
   record[54] = '\x01';  // bit 8: cleared
   record[700] = 'r';    // reserved: cleared
   data->bytes = record;
-  openConferenceFile();
-  readConferenceRecord(1);
-  EXPECT_EQ(conferenceFile.record.confName(), "Fido Echo");
-  conferenceFile.record.setHighestMsgNumber(conferenceFile.record.highestMsgNumber() + 1);
-  writeConferenceRecord(1);
+  base->openConferenceFile();
+  base->readConferenceRecord(1);
+  EXPECT_EQ(base->conferenceFile.record.confName(), "Fido Echo");
+  base->conferenceFile.record.setHighestMsgNumber(base->conferenceFile.record.highestMsgNumber() + 1);
+  base->writeConferenceRecord(1);
 
   std::string expected = record;
   expected.replace(47, 4, "\x2A\0\0\0", 4);
