@@ -338,8 +338,8 @@ void exportAfterCrash(PassRig& rig, std::vector<std::string>& names) {
 // stays), with publication by link and by rename; the next run settles
 // what it finds.
 // By link nothing is lost or doubled at any point. By rename nothing is
-// lost; a message published before the pointer moved goes out again, at
-// most those of the one batch in hand.
+// lost; the one message published before the pointer moved past it goes
+// out again.
 TEST(ExportPass, ABatchStoppedAtAnyStepIsSettledByTheNextRun) {
   struct Case {
     const char* what;
@@ -392,6 +392,7 @@ TEST(ExportPass, ABatchStoppedAtAnyStepIsSettledByTheNextRun) {
       once.erase(std::unique(once.begin(), once.end()), once.end());
       EXPECT_EQ(once, all) << "every message out";
       if (c.hardLinks) EXPECT_EQ(texts, all) << "none twice";
+      EXPECT_LE(texts.size(), all.size() + 1) << "at most one twice";
     }
   }
 }
