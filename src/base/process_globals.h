@@ -20,7 +20,12 @@
 // Not moved yet, and to go: the conference's buffers and ring (msgBuffer,
 // bodyBuffer, dupeRing, sortedRing and the ring file), its header file
 // (headerFile), its pointer file and MSGID store, the own-postings file, the
-// display's windows, and the run's log and phase (run/program_run.cpp).
+// display's windows, and the run's log and phase (run/program_run.cpp); the
+// shared-I/O policy (sharedio: `retryPolicy()`, `sharingActive`; platform:
+// `publishByRenameOnly`), to become one value of the configuration handed
+// down, and the Linux system's cache of resolved directories
+// (platform/dos_path.cpp), to become a member of that system. The fault
+// injection, the open files and the sharing check already are its members.
 //
 // Tables are constexpr and hold characters rather than pointers, so that
 // they lie in read-only data. To list what is left (types b, B, d, D):

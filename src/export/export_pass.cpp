@@ -85,7 +85,10 @@
 // that refuses to replace (RENAME_NOREPLACE). The temporary is then gone the
 // moment its N.msg appears, so a crash in 4 to 6 cannot be told from one
 // before 4: that message goes out a second time. To keep that to one
-// message per crash, the batch shrinks to one message once a rename is seen.
+// message per crash, each renamed message's name and the pointer past it are
+// made durable before the next one is published (the batch in hand, up to
+// `batchSize`, would otherwise all go out again), and the batch shrinks to
+// one message once a rename is seen.
 #include "export/export_pass.h"
 
 #include <algorithm>
@@ -230,7 +233,7 @@ class Publication {
   }
   void movePointer(int32_t to, bool durable);
   // Returns the name the file got.
-  std::string publish(const std::string& temporary);
+  std::string publish(const std::string& temporary, bool& linked);
   void syncTemporaries();
 
   std::string directory_;
@@ -257,7 +260,7 @@ void Publication::movePointer(int32_t to, bool durable) {
 
 // The next free number, exclusively: a number that another mail program has
 // taken since the directory was searched is passed by, never overwritten.
-std::string Publication::publish(const std::string& temporary) {
+std::string Publication::publish(const std::string& temporary, bool& linked) {
   for (;;) {
     ++fileNumber_;
     if (fileNumber_ > highestFileNumber)
@@ -268,7 +271,8 @@ std::string Publication::publish(const std::string& temporary) {
     if (result.status == platform::PublishStatus::Exists) continue;
     if (result.status != platform::PublishStatus::Published)
       fatalSystemError(result.error, path, "Unable to write file: %s!", path.c_str());
-    if (!result.linked) batchLimit_ = 1;
+    linked = result.linked;
+    if (!linked) batchLimit_ = 1;
     storedNames_.push_back(storedMessageName(fileNumber_));
     return storedNames_.back();
   }
@@ -318,7 +322,8 @@ void Publication::settleLeftovers(const std::vector<std::string>& names, const L
     } else {
       // Only a power cut gets here: the pointer reached the disk, the link
       // did not. The text and the CRC were on disk before the pointer.
-      publish(name);
+      bool linkedAgain = true;
+      publish(name, linkedAgain);
     }
     published.push_back(name);
   }
@@ -385,8 +390,14 @@ void Publication::finishBatch() {
   syncMsgidStore();
   syncDupeRing();
   for (size_t i = 0; i < batch_.size(); ++i) {
-    batchMessages_[i].fileName = publish(batch_[i]);
+    bool linked = true;
+    batchMessages_[i].fileName = publish(batch_[i], linked);
     progress_.messageHandled(MessageFate::Exported, batchMessages_[i]);
+    if (!linked && i + 1 < batch_.size()) {
+      // Renamed: nothing tells the next run that it went out.
+      syncDirectoryOrEnd(directory_);
+      movePointer(*temporaryMessageNumber(batch_[i], conference_), true);
+    }
   }
   syncDirectoryOrEnd(directory_);
   movePointer(pendingPointer_, true);

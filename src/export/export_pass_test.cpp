@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "bbsdata/high_pointer_file.h"
+#include "bbsdata/message_base.h"
 #include "import/import_pass.h"
 #include "pass_test_case.h"
 
@@ -296,5 +299,100 @@ TEST(ExportPass, ALeftoverMovesThePointerOnlyWhenItProvesToBeOurs) {
     EXPECT_EQ(rig.system.fake.find(path) != nullptr, c.left);
     if (c.left) EXPECT_EQ(rig.bytesOf(path), c.bytes) << "left as it lay";
     EXPECT_EQ(rig.counts.strayNames, c.passedOver);
+  }
+}
+
+namespace {
+
+// The texts of the stored messages in ECHO, one entry per file.
+std::vector<std::string> exportedTexts(const PassRig& rig, const std::vector<std::string>& names) {
+  std::vector<std::string> texts;
+  for (const std::string& name : names) {
+    std::string bytes = rig.bytesOf("ECHO\\" + name);
+    size_t start = bytes.find("text ");
+    texts.push_back(start == std::string::npos ? "(none)" : bytes.substr(start, 6));
+  }
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+// The second run after a crash: the Velmor files opened afresh, the echo
+// directory listed as it now lies.
+void exportAfterCrash(PassRig& rig, std::vector<std::string>& names) {
+  closeHeaderFile();
+  closeHighPointerFile();
+  rig.base.reset();
+  rig.base.emplace(rig.config.mainDirectory);
+  rig.base->start();
+  rig.base->openConferenceFile();
+  std::vector<std::string> hidden;
+  names = listStoredMessages("ECHO", &hidden);
+  ConferenceCounts counts;
+  exportConference(*rig.base, rig.link, rig.config, rig.progress, counts, names, &hidden);
+}
+
+}  // namespace
+
+// A batch stopped before each of its steps (a file change or a sync), by a
+// kill (everything written stays) or by a power cut (only what was synced
+// stays), with publication by link and by rename; the next run settles
+// what it finds.
+// By link nothing is lost or doubled at any point. By rename nothing is
+// lost; the one message published before the pointer moved past it goes
+// out again.
+TEST(ExportPass, ABatchStoppedAtAnyStepIsSettledByTheNextRun) {
+  struct Case {
+    const char* what;
+    bool hardLinks;
+    bool powerCut;
+  };
+  const Case cases[] = {
+      {"killed, published by link", true, false},
+      {"power cut, published by link", true, true},
+      {"killed, published by rename", false, false},
+      {"power cut, published by rename", false, true},
+  };
+  constexpr int messages = 4;
+  std::vector<std::string> all;
+  for (int i = 1; i <= messages; ++i) all.push_back("text " + std::to_string(i));
+  for (const Case& c : cases) {
+    long steps = 0;  // of a whole pass, counted by the first round
+    for (long crashAt = 0; crashAt <= steps; ++crashAt) {
+      SCOPED_TRACE(std::string(c.what) + ", stopped at step " + std::to_string(crashAt));
+      PassRig rig;
+      int echo = rig.tree.addConference("Fido Echo", networkConference);
+      for (const std::string& text : all) rig.tree.appendMessage(echo, {.lines = {text}, .status = networkMessage});
+      rig.startRun({0});
+      rig.link.conference = static_cast<int16_t>(echo);
+      rig.system.fake.hardLinks = c.hardLinks;
+      rig.system.fake.crashAtStep = crashAt;
+      std::vector<std::string> names;
+      bool stopped = false;
+      try {
+        exportConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, names);
+      } catch (const testing_support::FakeSystem::Crash&) {
+        stopped = true;
+      }
+      if (crashAt == 0) {
+        ASSERT_FALSE(stopped);
+        steps = rig.system.fake.steps;
+        ASSERT_GT(steps, messages);
+        continue;
+      }
+      ASSERT_TRUE(stopped);
+      if (c.powerCut) rig.system.fake.cutPower();
+      rig.system.fake.crashAtStep = 0;
+
+      exportAfterCrash(rig, names);
+
+      EXPECT_EQ(rig.highPointerOf(echo), messages);
+      EXPECT_TRUE(rig.system.fake.findFiles("ECHO\\.harlow-*").empty()) << "no temporary left";
+      std::vector<std::string> texts = exportedTexts(rig, names);
+      std::vector<std::string> once = texts;
+      once.erase(std::unique(once.begin(), once.end()), once.end());
+      EXPECT_EQ(once, all) << "every message out";
+      if (c.hardLinks) EXPECT_EQ(texts, all) << "none twice";
+      EXPECT_LE(texts.size(), all.size() + 1) << "at most one twice";
+    }
   }
 }

@@ -6,7 +6,7 @@
 
 #include "base/fatal_error.h"
 #include "base/record_bytes.h"
-#include "platform/local_time.h"
+#include "platform/system.h"
 #include "sharedio/shared_io.h"
 #include "sharedio/system_fault.h"
 
@@ -32,8 +32,8 @@ class StoreRecord : public RecordBytes<16> {
   }
 };
 
-int64_t hostClock() { return platform::currentTime(); }
-int64_t (*storeClock)() = hostClock;
+// Seconds since 1970, from the system seam's wall clock.
+int64_t storeClock() { return platform::os().nowNanoseconds() / 1000000000; }
 
 // One conference's records as on disk, from byte 512 n.
 using ConferenceRecords = std::array<StoreRecord, msgidRecordsPerConference>;
@@ -165,4 +165,3 @@ void closeMsgidStore() {
   store = Store{};
 }
 
-void setMsgidClock(int64_t (*clock)()) { storeClock = clock ? clock : hostClock; }

@@ -47,6 +47,3 @@ void syncMsgidStore();
 // it again and starts a new block (the rest of the old one is never used).
 void closeMsgidStore();
 
-// Seconds since 1970 for the seeding; tests put in a clock of their own
-// (nullptr puts the host's back).
-void setMsgidClock(int64_t (*clock)());

@@ -6,6 +6,7 @@
 #include <vector>
 #include <string>
 
+#include "fake_system.h"
 #include "test_support.h"
 
 using testing_support::CatchFatal;
@@ -16,22 +17,17 @@ using testing_support::writeWholeFile;
 
 namespace {
 
-int64_t clockNow = 0;
-int64_t fixedClock() { return clockNow; }
-
 class MsgidStore : public ::testing::Test {
  protected:
-  MsgidStore() {
-    clockNow = 0x65000000;
-    setMsgidClock(fixedClock);
-  }
-  ~MsgidStore() override {
-    closeMsgidStore();
-    setMsgidClock(nullptr);
-  }
+  MsgidStore() { setClock(0x65000000); }
+  ~MsgidStore() override { closeMsgidStore(); }
+  // Seconds since 1970.
+  void setClock(int64_t seconds) { host.now = seconds * 1000000000; }
+  int64_t clockNow() const { return host.now / 1000000000; }
   std::string file() { return readWholeFile(dir.path() / "msgid.dat"); }
 
   TempDir dir;
+  testing_support::HostSystemWithClock host;
 };
 
 std::string le32(uint32_t v) {
@@ -56,7 +52,7 @@ TEST_F(MsgidStore, UniqueOverManyRunsAndConferencesAndFollowsTheClock) {
   for (int run = 0; run < 40; ++run) {
     // Runs a second apart, each exporting a few messages into three
     // conferences; every pass closes the file, leaving its block's rest.
-    clockNow += run % 3 == 0 ? 1 : 0;
+    setClock(clockNow() + (run % 3 == 0 ? 1 : 0));
     for (int16_t conference : {1, 7, 300}) {
       for (int m = 0; m < 5 + run % 20; ++m) {
         seen.insert(reserveMsgidSerial(conference, run * 100 + m, static_cast<uint32_t>(m)));
@@ -67,9 +63,9 @@ TEST_F(MsgidStore, UniqueOverManyRunsAndConferencesAndFollowsTheClock) {
   }
   EXPECT_EQ(seen.size(), static_cast<size_t>(reserved));
   // A day later the serials start at the clock again.
-  clockNow += 86400;
-  EXPECT_EQ(reserveMsgidSerial(1, 99999, 1), static_cast<uint32_t>(clockNow));
-  EXPECT_GT(static_cast<uint32_t>(clockNow), *seen.rbegin());
+  setClock(clockNow() + 86400);
+  EXPECT_EQ(reserveMsgidSerial(1, 99999, 1), static_cast<uint32_t>(clockNow()));
+  EXPECT_GT(static_cast<uint32_t>(clockNow()), *seen.rbegin());
 }
 
 TEST_F(MsgidStore, TheLastMessagesOfAConferenceKeepTheirSerials) {

@@ -4,6 +4,7 @@
 #include "fidomsg/crc32_text.h"
 #include "fidomsg/message_lines.h"
 #include "platform/local_time.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::optional<int> utcOffsetForVelmorDate(const std::string& dateText) {
                   hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
   // A message whose date is damaged still goes out; the zone in force now is
   // the best guess for it.
-  if (!readable) return platform::utcOffsetAt(platform::currentTime());
+  if (!readable) return platform::utcOffsetAt(platform::os().nowNanoseconds() / 1000000000);
   return platform::utcOffsetAtLocalTime(year >= 80 ? 1900 + year : 2000 + year, month, day, hour, minute);
 }
 

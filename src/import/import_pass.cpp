@@ -47,9 +47,7 @@ bool endsInNul(Stream* file, int64_t size, size_t textRead, size_t wanted) {
 }
 
 bool recentlyModified(const platform::FileFacts& facts) {
-  const StillWritingRule& rule = stillWritingRule();
-  int64_t now = rule.clock ? rule.clock() : platform::os().nowNanoseconds();
-  return now - facts.modifiedNanoseconds < rule.quietSeconds * 1000000000;
+  return platform::os().nowNanoseconds() - facts.modifiedNanoseconds < stillWritingRule().quietSeconds * 1000000000;
 }
 
 enum class ReadResult { Read, PassedBy, StillBeingWritten, LeftAlone };

@@ -33,10 +33,9 @@ void resetStoredMessageWaits();
 // run (neither entered into the ring nor posted), when its text does not
 // end in the terminating NUL and it was modified less than quietSeconds
 // ago, or when its size or modification time changed while it was read.
-// An older file without its NUL is read as it is. The clock is the
-// platform's unless a test sets one.
+// An older file without its NUL is read as it is. The clock is the system
+// seam's.
 struct StillWritingRule {
   int64_t quietSeconds = 10;
-  int64_t (*clock)() = nullptr;  // nanoseconds since the epoch
 };
 StillWritingRule& stillWritingRule();

@@ -211,3 +211,58 @@ TEST(ListStoredMessages, NamesThatAreNoFilesAreHandedOnWithWhatTheyAre) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stored message is left for the next run while another program may still
+// be writing it: without its closing NUL and modified within the quiet time
+// (10 s), or changed while it was read. An older file without its NUL is
+// read as it is; a header alone is a tosser's fresh create until it is old.
+TEST(ImportPass, AFileStillBeingWrittenIsLeftForTheNextRun) {
+  constexpr int64_t second = 1000000000;
+  const std::string whole = storedMessageBytes({.subject = "Hi"}, "text\r");
+  const std::string cut = whole.substr(0, whole.size() - 1);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int64_t age;          // since the file was last modified
+    bool growsWhileRead;  // another program appends to it meanwhile
+    int stillBeingWritten;
+    int posted;
+  };
+  const Case cases[] = {
+      {"whole, just written", whole, 0, false, 0, 1},
+      {"without its NUL, 9 s old", cut, 9 * second, false, 1, 0},
+      {"without its NUL, 10 s old: read as it is", cut, 10 * second, false, 0, 1},
+      {"a header alone, just created", whole.substr(0, storedMsgHeaderSize), 0, false, 1, 0},
+      {"a header alone, 10 s old: no text", whole.substr(0, storedMsgHeaderSize), 10 * second, false, 0, 0},
+      {"whole, old, but longer after the read", whole, 60 * second, true, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PassRig rig;
+    int echo = rig.tree.addConference("Fido Echo", networkConference);
+    rig.startRun({0});
+    testing_support::FakeSystem& fake = rig.system.fake;
+    fake.now = 1700000000 * second;
+    fake.addFile("ECHO\\2.MSG", c.bytes);
+    fake.advanceClock(c.age);
+    if (c.growsWhileRead)
+      fake.afterRead = [&fake] {
+        auto file = fake.find("ECHO\\2.MSG");
+        if (file->bytes.back() != '\0') return;
+        file->bytes += "more";
+        file->modifiedNanoseconds = fake.now;
+      };
+    rig.link.conference = static_cast<int16_t>(echo);
+
+    importConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, {"2.MSG"});
+    fake.afterRead = nullptr;
+
+    EXPECT_EQ(rig.counts.stillBeingWritten, c.stillBeingWritten);
+    EXPECT_EQ(rig.counts.posted, c.posted);
+    EXPECT_EQ(rig.counts.read, c.posted) << "a file left is not entered into the ring";
+  }
+}
+
+}  // namespace

@@ -5,51 +5,30 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 namespace platform {
 namespace {
 
-long environmentNumber(const char* name) {
-  const char* given = std::getenv(name);
-  return given ? std::strtol(given, nullptr, 10) : 0L;
-}
-
-long faultAfter() {
-  static const long after = environmentNumber("HARLOW_FAULT_AFTER_WRITES");
-  return after;
-}
-
-long failingWrite() {
-  static const long k = environmentNumber("HARLOW_FAIL_WRITE");
-  return k;
-}
-
-int failingError() {
-  static const int error = [] {
-    const char* given = std::getenv("HARLOW_FAIL_ERRNO");
-    return given && std::strcmp(given, "EIO") == 0 ? EIO : ENOSPC;
-  }();
-  return error;
-}
-
-long changes = 0;
-long writes = 0;
+long numberOf(const std::optional<std::string>& given) { return given ? std::strtol(given->c_str(), nullptr, 10) : 0L; }
 
 }  // namespace
 
-void noteFileChange() {
-  if (faultAfter() <= 0) return;
-  if (++changes == faultAfter()) kill(getpid(), SIGKILL);
+FaultInjection::FaultInjection(const std::optional<std::string>& faultAfterWrites,
+                               const std::optional<std::string>& failWrite, const std::optional<std::string>& failErrno)
+    : faultAfter_(numberOf(faultAfterWrites)),
+      failingWrite_(numberOf(failWrite)),
+      failingError_(failErrno && *failErrno == "EIO" ? EIO : ENOSPC) {}
+
+void FaultInjection::noteFileChange() {
+  if (faultAfter_ <= 0) return;
+  if (++changes_ == faultAfter_) kill(getpid(), SIGKILL);
 }
 
-bool writeFaultsArmed() { return failingWrite() > 0; }
-
-int injectedWriteError(bool grows) {
-  if (failingWrite() <= 0) return 0;
-  ++writes;
-  if (writes == failingWrite()) return failingError();
-  if (writes > failingWrite() && failingError() == ENOSPC && grows) return ENOSPC;
+int FaultInjection::injectedWriteError(bool grows) {
+  if (failingWrite_ <= 0) return 0;
+  ++writes_;
+  if (writes_ == failingWrite_) return failingError_;
+  if (writes_ > failingWrite_ && failingError_ == ENOSPC && grows) return ENOSPC;
   return 0;
 }
 

@@ -1,4 +1,5 @@
-// Test hooks for exact fault points, read from the environment once.
+// Test hooks for exact fault points, read from the environment when the
+// Linux system is made.
 //
 // With HARLOW_FAULT_AFTER_WRITES=k the process kills itself with SIGKILL
 // right after its k-th file change (a write, a create, a publication, a
@@ -13,19 +14,36 @@
 // through, as on a real full disk); EIO fails that one write alone. A test
 // then reruns without the variable, with room, and compares the result.
 //
-// Unset, each costs one comparison per change.
+// Unset, each costs one comparison per change. The run's log is no file
+// change: its lines never count.
 #pragma once
+
+#include <optional>
+#include <string>
 
 namespace platform {
 
-// Called by the platform after every call that changed a file or a name.
-void noteFileChange();
+class FaultInjection {
+ public:
+  // The values of the three variables, as the environment has them.
+  FaultInjection(const std::optional<std::string>& faultAfterWrites, const std::optional<std::string>& failWrite,
+                 const std::optional<std::string>& failErrno);
 
-// Whether write faults are asked for at all (so that the caller only works
-// out `grows` when they are).
-bool writeFaultsArmed();
-// Counts one write; the errno it must fail with, or 0. grows: the write
-// would make the file longer.
-int injectedWriteError(bool grows);
+  // Called by the platform after every call that changed a file or a name.
+  void noteFileChange();
+  // Whether write faults are asked for at all (so that the caller only
+  // works out `grows` when they are).
+  bool writeFaultsArmed() const { return failingWrite_ > 0; }
+  // Counts one write; the errno it must fail with, or 0. grows: the write
+  // would make the file longer.
+  int injectedWriteError(bool grows);
+
+ private:
+  long faultAfter_;
+  long failingWrite_;
+  int failingError_;
+  long changes_ = 0;
+  long writes_ = 0;
+};
 
 }  // namespace platform

@@ -14,20 +14,18 @@
 namespace platform {
 namespace {
 
-std::set<LinuxFile*>& liveFiles() {
-  static std::set<LinuxFile*>* files = new std::set<LinuxFile*>;  // outlives static destruction
-  return *files;
-}
-
 constexpr char ctrlZ = 0x1A;
 
 }  // namespace
 
-LinuxFile::LinuxFile(int fd, bool textMode, bool readOnly) : fd_(fd), textMode_(textMode), readOnly_(readOnly) { liveFiles().insert(this); }
+LinuxFile::LinuxFile(int fd, bool textMode, bool readOnly, FaultInjection* faults, std::set<LinuxFile*>* live)
+    : fd_(fd), textMode_(textMode), readOnly_(readOnly), faults_(faults), live_(live) {
+  if (live_) live_->insert(this);
+}
 
 LinuxFile::~LinuxFile() {
   closeDescriptor();
-  liveFiles().erase(this);
+  if (live_) live_->erase(this);
 }
 
 bool LinuxFile::failed(int error) {
@@ -76,10 +74,10 @@ size_t LinuxFile::read(void* buffer, size_t itemSize, size_t itemCount) {
 size_t LinuxFile::write(const void* buffer, size_t itemSize, size_t itemCount) {
   if (fd_ < 0 || itemSize == 0 || itemCount == 0) return 0;
   size_t wanted = itemSize * itemCount;
-  if (writeFaultsArmed()) {
+  if (faults_ && faults_->writeFaultsArmed()) {
     struct stat info;
     bool grows = fstat(fd_, &info) != 0 || position_ + static_cast<int64_t>(wanted) > info.st_size;
-    if (int error = injectedWriteError(grows)) {
+    if (int error = faults_->injectedWriteError(grows)) {
       errno = error;
       failed(error);
       return 0;
@@ -97,7 +95,7 @@ size_t LinuxFile::write(const void* buffer, size_t itemSize, size_t itemCount) {
     done += static_cast<size_t>(put);
   }
   position_ += static_cast<int64_t>(done);
-  noteFileChange();
+  if (faults_) faults_->noteFileChange();
   return done / itemSize;
 }
 
@@ -148,7 +146,7 @@ void LinuxFile::unlock(int64_t offset, int64_t length) {
 bool LinuxFile::truncate(int64_t length) {
   bool done = fd_ >= 0 && ftruncate(fd_, length) == 0;
   if (!done) failed(fd_ < 0 ? EBADF : errno);
-  noteFileChange();
+  if (faults_) faults_->noteFileChange();
   return done;
 }
 
@@ -174,10 +172,6 @@ FileFacts LinuxFile::facts() {
   facts.modifiedNanoseconds = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
   facts.links = static_cast<int64_t>(info.st_nlink);
   return facts;
-}
-
-void closeAllLinuxFiles() {
-  for (LinuxFile* file : liveFiles()) file->closeDescriptor();
 }
 
 }  // namespace platform

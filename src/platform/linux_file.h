@@ -4,6 +4,9 @@
 // read-ahead outlives a lock.
 #pragma once
 
+#include <set>
+
+#include "platform/fault_injection.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -12,7 +15,10 @@ class LinuxFile : public File {
  public:
   // readOnly: transfers are covered by read locks, the kind a descriptor
   // opened for reading can take; they still exclude another's write lock.
-  LinuxFile(int fd, bool textMode, bool readOnly = false);
+  // faults: the fault injection its writes count in; live: the set of open
+  // files it is kept in while open, for the exit routine. Both may be
+  // nullptr (the run's log is in neither).
+  LinuxFile(int fd, bool textMode, bool readOnly, FaultInjection* faults, std::set<LinuxFile*>* live);
   ~LinuxFile() override;
 
   bool seek(int64_t offset, SeekFrom from) override;
@@ -37,11 +43,10 @@ class LinuxFile : public File {
   bool textMode_;
   bool readOnly_;
   int64_t position_ = 0;
+  FaultInjection* faults_;
+  std::set<LinuxFile*>* live_;
   int lastError_ = 0;
   bool failed(int error);  // keeps the error; false
 };
-
-// Every LinuxFile alive, for the exit routine that closes them all.
-void closeAllLinuxFiles();
 
 }  // namespace platform

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <set>
 
 #include "base/wait_hook.h"
 #include "platform/dos_path.h"
@@ -74,8 +76,24 @@ bool notRegularError(int error, FileKind& kind) {
   return true;
 }
 
+int64_t clockNanoseconds(clockid_t clock) {
+  timespec now;
+  clock_gettime(clock, &now);
+  return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+std::optional<std::string> hostEnvironment(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
 class LinuxSystem : public System {
  public:
+  LinuxSystem()
+      : faults_(hostEnvironment("HARLOW_FAULT_AFTER_WRITES"), hostEnvironment("HARLOW_FAIL_WRITE"),
+                hostEnvironment("HARLOW_FAIL_ERRNO")) {}
+
   OpenResult open(const std::string& dosPath, const std::string& mode, ShareMode share) override {
     OpenResult result;
     bool create = !mode.empty() && mode[0] == 'w';
@@ -105,7 +123,7 @@ class LinuxSystem : public System {
       }
       fd = ::open(host.path.c_str(), flags, 0666);
       openError = errno;
-      if (fd >= 0) noteFileChange();
+      if (fd >= 0) faults_.noteFileChange();
     } else {
       // An existing file is opened while its name is looked for: a spelling
       // that opens, or that is there but will not open, is the one found.
@@ -153,7 +171,7 @@ class LinuxSystem : public System {
       return result;
     }
     result.status = OpenStatus::Opened;
-    result.file = std::make_unique<LinuxFile>(fd, text, readOnly);
+    result.file = std::make_unique<LinuxFile>(fd, text, readOnly, &faults_, &liveFiles_);
     return result;
   }
 
@@ -210,7 +228,9 @@ class LinuxSystem : public System {
 
   bool sharingAvailable() override { return useSharing(); }
 
-  void closeEveryFile() override { closeAllLinuxFiles(); }
+  void closeEveryFile() override {
+    for (LinuxFile* file : liveFiles_) file->closeDescriptor();
+  }
 
   PublishResult publishFile(const std::string& dosTemp, const std::string& dosTarget) override {
     PublishResult result;
@@ -227,7 +247,7 @@ class LinuxSystem : public System {
     int error = 0;
     if (!publishByRenameOnly) {
       if (link(temp.path.c_str(), target.path.c_str()) == 0) {
-        noteFileChange();
+        faults_.noteFileChange();
         result.status = PublishStatus::Published;
         result.linked = true;
         return result;
@@ -236,7 +256,7 @@ class LinuxSystem : public System {
     }
     if (publishByRenameOnly || noHardLinks(error)) {
       if (renameat2(AT_FDCWD, temp.path.c_str(), AT_FDCWD, target.path.c_str(), RENAME_NOREPLACE) == 0) {
-        noteFileChange();
+        faults_.noteFileChange();
         result.status = PublishStatus::Published;
         return result;
       }
@@ -252,7 +272,7 @@ class LinuxSystem : public System {
     if (!host.exists) return {};
     CallResult result;
     if (unlink(host.path.c_str()) != 0 && errno != ENOENT) result.error = errno;
-    noteFileChange();
+    faults_.noteFileChange();
     return result;
   }
 
@@ -311,10 +331,22 @@ class LinuxSystem : public System {
     return result;
   }
 
-  int64_t nowNanoseconds() override {
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+  int64_t nowNanoseconds() override { return clockNanoseconds(CLOCK_REALTIME); }
+  int64_t monotonicNanoseconds() override { return clockNanoseconds(CLOCK_MONOTONIC); }
+
+  std::optional<std::string> environmentValue(const std::string& name) override { return hostEnvironment(name); }
+
+  OpenResult openLog(const std::string& hostPath) override {
+    OpenResult result;
+    int fd = ::open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+      result.error = errno;
+      result.status = statusFromErrno(result.error);
+      return result;
+    }
+    result.status = OpenStatus::Opened;
+    result.file = std::make_unique<LinuxFile>(fd, false, false, nullptr, nullptr);
+    return result;
   }
 
   RunLock holdRunLock(const std::string& dosPath) override {
@@ -332,9 +364,13 @@ class LinuxSystem : public System {
 
  private:
   bool useSharing() {
-    static const bool supported = ofdLocksSupported();
-    return supported;
+    if (sharing_ == Sharing::Unknown) sharing_ = ofdLocksSupported() ? Sharing::Supported : Sharing::Unsupported;
+    return sharing_ == Sharing::Supported;
   }
+
+  FaultInjection faults_;
+  std::set<LinuxFile*> liveFiles_;  // every file open through this system
+  enum class Sharing { Unknown, Supported, Unsupported } sharing_ = Sharing::Unknown;
 };
 
 System* installed = nullptr;

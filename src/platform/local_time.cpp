@@ -4,7 +4,6 @@
 
 namespace platform {
 
-int64_t currentTime() { return static_cast<int64_t>(::time(nullptr)); }
 
 std::optional<int> utcOffsetAt(int64_t secondsSince1970) {
   // localtime_r, unlike localtime, need not look at TZ again: tzset makes a

@@ -8,9 +8,6 @@
 
 namespace platform {
 
-// Seconds since 1970-01-01 00:00 UTC.
-int64_t currentTime();
-
 // Minutes east of UTC of the local zone at a local date and time (year in
 // full, month 1 to 12). A time that a clock change skips or repeats takes
 // the C library's choice. Empty when the C library cannot place the date.

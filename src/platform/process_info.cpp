@@ -1,5 +1,7 @@
 #include "platform/process_info.h"
 
+#include "platform/system.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/dos_path.h"
+#include "platform/system.h"
 
 #ifndef HARLOW_INSTALL_PREFIX
 #define HARLOW_INSTALL_PREFIX "/usr/local"
@@ -51,8 +54,7 @@ std::string runningProgramFolder() {
 
 std::vector<std::string> pathDirectories() {
   std::vector<std::string> directories;
-  const char* path = std::getenv("PATH");
-  std::string text = path != nullptr ? path : "";
+  std::string text = os().environmentValue("PATH").value_or("");
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find(':', start);
@@ -101,8 +103,8 @@ std::string findProgram(const std::string& name) {
 std::string programSearchPlaces() {
   std::string words;
   for (const std::string& place : ownPlaces()) words += place + ", then ";
-  const char* path = std::getenv("PATH");
-  return words + "PATH (" + (path != nullptr ? path : "not set") + ")";
+  std::optional<std::string> path = os().environmentValue("PATH");
+  return words + "PATH (" + path.value_or("not set") + ")";
 }
 
 uint32_t effectiveUser() { return static_cast<uint32_t>(geteuid()); }

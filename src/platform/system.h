@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,16 @@ class System {
   virtual CallResult syncDirectory(const std::string& dosPath) = 0;
   // The realtime clock in nanoseconds since the epoch, as file times are kept.
   [[nodiscard]] virtual int64_t nowNanoseconds() = 0;
+  // A clock that never steps back, for how long something took.
+  [[nodiscard]] virtual int64_t monotonicNanoseconds() = 0;
+  // The value of a variable of the environment the program was started
+  // with; nothing when it is unset.
+  virtual std::optional<std::string> environmentValue(const std::string& name) = 0;
+  // The run's log at a host path (hostPathOf): opened to append, created
+  // when missing; every write goes to the end, whoever else appends. Outside
+  // the sharing scheme, the fault injection and closeEveryFile: its lines
+  // are no step of any protocol, and the exit routines still write to it.
+  virtual OpenResult openLog(const std::string& hostPath) = 0;
   // An exclusive open-file-description lock on one byte of the file far
   // beyond any data and apart from the sharing marks, held for the rest of
   // the process. The kernel drops it when the process ends, however it ends.

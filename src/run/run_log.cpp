@@ -1,6 +1,7 @@
 #include "run/run_log.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -9,6 +10,7 @@
 #include "base/printable_text.h"
 #include "fidomsg/dupe_ring.h"
 #include "platform/process_info.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -46,38 +48,39 @@ std::string messageLine(int16_t conference, MessageFate fate, const MessageSumma
 
 }  // namespace
 
-RunLog::RunLog() : started_(std::chrono::steady_clock::now()), processId_(platform::processId()) {}
+RunLog::RunLog() : started_(platform::os().monotonicNanoseconds()), processId_(platform::processId()) {}
 
-RunLog::~RunLog() {
-  if (file_ != nullptr) std::fclose(file_);
-}
+RunLog::~RunLog() = default;
 
 void RunLog::open(const std::string& hostPath, const std::string& shownName) {
   if (file_ != nullptr || failed_) return;
   shownName_ = shownName;
-  file_ = std::fopen(hostPath.c_str(), "ae");
-  if (file_ == nullptr) {
-    giveUp("cannot be opened");
+  platform::OpenResult opened = platform::os().openLog(hostPath);
+  if (!opened.file) {
+    giveUp("cannot be opened", opened.error);
     return;
   }
+  file_ = std::move(opened.file);
   std::vector<std::string> early;
   early.swap(early_);
   for (const std::string& line : early) {
-    if (std::fputs(line.c_str(), file_) < 0) return giveUp("cannot be written");
+    if (!put(line)) return giveUp("cannot be written", errno);
   }
-  if (std::fflush(file_) != 0) giveUp("cannot be written");
 }
+
+// One write of the whole line, so that runs appending at once never mix
+// their lines.
+bool RunLog::put(const std::string& line) { return file_->write(line.data(), line.size(), 1) == 1; }
 
 void RunLog::withoutFile() {
   failed_ = true;
   early_.clear();
 }
 
-void RunLog::giveUp(const char* what) {
-  std::string notice = "harlow: the log " + shownName_ + " " + what + " (" + std::strerror(errno) +
+void RunLog::giveUp(const char* what, int error) {
+  std::string notice = "harlow: the log " + shownName_ + " " + what + " (" + platform::errorText(error) +
                        "); the run goes on without it";
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
+  file_.reset();
   failed_ = true;
   early_.clear();
   writeNotice(notice.c_str());
@@ -87,7 +90,7 @@ void RunLog::giveUp(const char* what) {
 // one run's lines from another's.
 void RunLog::write(const std::string& event) {
   if (failed_) return;
-  std::time_t now = std::time(nullptr);
+  std::time_t now = static_cast<std::time_t>(platform::os().nowNanoseconds() / 1000000000);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
   // Names and texts from outside are in the event: escaped, they cannot
@@ -97,7 +100,7 @@ void RunLog::write(const std::string& event) {
     early_.push_back(line);
     return;
   }
-  if (std::fputs(line.c_str(), file_) < 0 || std::fflush(file_) != 0) giveUp("cannot be written");
+  if (!put(line)) giveUp("cannot be written", errno);
 }
 
 void RunLog::runStarted() {
@@ -168,7 +171,7 @@ void RunLog::fatal(const std::string& phase, const std::string& message) {
 }
 
 void RunLog::runEnded(int exitCode) {
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  double seconds = static_cast<double>(platform::os().monotonicNanoseconds() - started_) / 1e9;
   char taken[32];
   std::snprintf(taken, sizeof taken, "%.2f s", seconds);
   write("end: exit code " + std::to_string(exitCode) + ", " + taken);

@@ -4,12 +4,13 @@
 // warning on standard error and the run goes on without it.
 #pragma once
 
-#include <chrono>
-#include <cstdio>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/run_progress.h"
+#include "platform/system.h"
 
 class RunLog : public RunProgress {
  public:
@@ -47,11 +48,13 @@ class RunLog : public RunProgress {
 
  private:
   void write(const std::string& event);
-  void giveUp(const char* what);
+  // error: the system's reason.
+  void giveUp(const char* what, int error);
+  bool put(const std::string& line);
 
-  std::chrono::steady_clock::time_point started_;
+  int64_t started_;  // the system's monotonic clock
   long processId_;
-  FILE* file_ = nullptr;
+  std::unique_ptr<platform::File> file_;
   std::string shownName_;
   bool failed_ = false;          // warned once; nothing more is tried
   std::vector<std::string> early_;  // lines from before the log was opened
