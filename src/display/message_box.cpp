@@ -224,7 +224,7 @@ std::vector<std::string> boxLinesFor(const std::string& text) {
 
 void startupFatalHandler(const char* message) {
   if (screenInteractive()) {
-    static const MessageButton ok[1] = {{"Ok", 0, nullptr, nullptr}};
+    const MessageButton ok[1] = {{"Ok", 0, nullptr, nullptr}};
     messageBoxLines(13, 40, 1, ok, 0, boxLinesFor(message));
   }
   consoleFatalHandler(screenInteractive() ? "" : message);

@@ -178,7 +178,7 @@ bool textInFile(const MessageHeaderRecord& header, Stream* textFile) {
 // the header, then the body with its NUL. Returns the bytes of both, or
 // nothing when the text lies outside the text file.
 std::optional<size_t> buildStoredMessage(const VelmorBase& base, const AreaLink& link, const RunConfig& config,
-                                         bool netmail) {
+                                         bool netmail, MsgidSerials& serials) {
   const MessageHeaderRecord& header = headerFile.record;
   StreamHandle textFile = openMessageTextFile(base, link.conference);
   if (!textInFile(header, textFile.get())) return std::nullopt;
@@ -187,7 +187,7 @@ std::optional<size_t> buildStoredMessage(const VelmorBase& base, const AreaLink&
 
   OutgoingBody body(msgBuffer->text, sizeof msgBuffer->text, config.tagline, config.addressText);
   body.appendHeaderKludges(stored);
-  appendOptionalKludges(body, link, config, header);
+  appendOptionalKludges(body, link, config, header, serials);
   size_t length = readMessageText(textFile.get(), header, bodyBuffer->text, sizeof bodyBuffer->text);
   body.appendVelmorText(bodyBuffer->text, length, link.highAscii);
   body.finish();
@@ -204,12 +204,13 @@ class Publication {
   // storedNames: the directory's listing, to which each name published is
   // added (above every listed number, so it stays in the import's order).
   Publication(const AreaLink& link, int32_t highPointer, int64_t fileNumber, std::vector<std::string>& storedNames,
-              RunProgress& progress)
+              MsgidSerials& serials, RunProgress& progress)
       : directory_(link.directory),
         conference_(link.conference),
         highPointer_(highPointer),
         fileNumber_(fileNumber),
         storedNames_(storedNames),
+        serials_(serials),
         progress_(progress) {}
   int32_t pointer() const { return highPointer_; }
 
@@ -241,6 +242,7 @@ class Publication {
   int32_t highPointer_;
   int64_t fileNumber_;
   std::vector<std::string>& storedNames_;
+  MsgidSerials& serials_;
   RunProgress& progress_;
   std::vector<std::string> batch_;  // temporaries written, not yet published
   std::vector<MessageSummary> batchMessages_;  // batch_'s messages, for the log
@@ -387,7 +389,7 @@ void Publication::syncTemporaries() {
 void Publication::finishBatch() {
   if (batch_.empty()) return;
   syncTemporaries();
-  syncMsgidStore();
+  serials_.sync();
   syncDupeRing();
   for (size_t i = 0; i < batch_.size(); ++i) {
     bool linked = true;
@@ -480,7 +482,9 @@ void exportConference(VelmorBase& base, const AreaLink& link, const RunConfig& c
   // messages below it (own_postings.h).
   std::vector<OwnPosting> ownPostings = readOwnPostings(conference);
 
-  Publication publication(link, highPointer, fileNumber, storedNames, progress);
+  // MSGID.DAT for this pass only: the next pass starts a new block.
+  MsgidSerials serials;
+  Publication publication(link, highPointer, fileNumber, storedNames, serials, progress);
   auto proof = [&](Stream* file, const platform::FileFacts& facts, int32_t msgNumber) {
     return leftoverRefusal(file, facts, msgNumber, base, link, config, netmail);
   };
@@ -509,7 +513,7 @@ void exportConference(VelmorBase& base, const AreaLink& link, const RunConfig& c
       continue;
     }
     int32_t msgNumber = header.msgNumber();
-    std::optional<size_t> bytes = buildStoredMessage(base, link, config, netmail);
+    std::optional<size_t> bytes = buildStoredMessage(base, link, config, netmail, serials);
     if (!bytes) {
       progress.warning("Message " + std::to_string(msgNumber) + " of conference " + std::to_string(conference) +
                        " not exported: its text (" + std::to_string(header.textOffset()) + ", " +
@@ -526,5 +530,5 @@ void exportConference(VelmorBase& base, const AreaLink& link, const RunConfig& c
   forgetPassedOwnPostings(conference, ownPostings, publication.pointer());
   closeHighPointerFile();
   closeHeaderFile();
-  closeMsgidStore();
+  serials.close();
 }
