@@ -229,7 +229,12 @@ void Publication::publish(const std::string& temporary) {
 }
 
 void Publication::settleLeftovers(const std::vector<std::string>& names) {
-  std::vector<std::string> published;
+  struct Leftover {
+    std::string name;
+    int32_t msgNumber;
+    bool linked;
+  };
+  std::vector<Leftover> leftovers;
   int32_t pointer = highPointer_;
   for (const std::string& name : names) {
     std::optional<int32_t> msgNumber = temporaryMessageNumber(name, conference_);
@@ -238,16 +243,21 @@ void Publication::settleLeftovers(const std::vector<std::string>& names) {
     if (!file) fatalError("Unable to open file: %s!", pathOf(name).c_str());
     platform::FileFacts facts = file->facts();
     file.reset();  // before the file is published or removed
-    if (facts.links >= 2) {
-      pointer = std::max(pointer, *msgNumber);
-      published.push_back(name);
-    } else if (*msgNumber <= highPointer_) {
-      // Only a power cut gets here: the pointer reached the disk, the link
-      // did not. The text and the CRC were on disk before the pointer.
-      publish(name);
-      published.push_back(name);
-    } else if (!platform::os().removeFile(pathOf(name))) {
-      fatalError("Unable to remove file: %s!", pathOf(name).c_str());
+    leftovers.push_back({name, *msgNumber, facts.links >= 2});
+    if (facts.links >= 2) pointer = std::max(pointer, *msgNumber);
+  }
+  std::vector<std::string> published;
+  for (const Leftover& leftover : leftovers) {
+    if (leftover.linked) {
+      published.push_back(leftover.name);
+    } else if (leftover.msgNumber <= pointer) {
+      // Only a power cut gets here: the pointer, or a later link of the
+      // same batch, reached the disk and this link did not. Every text and
+      // CRC of a batch is on disk before its first publication.
+      publish(leftover.name);
+      published.push_back(leftover.name);
+    } else if (!platform::os().removeFile(pathOf(leftover.name))) {
+      fatalError("Unable to remove file: %s!", pathOf(leftover.name).c_str());
     }
   }
   if (published.empty()) return;

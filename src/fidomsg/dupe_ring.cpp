@@ -56,6 +56,9 @@ void createRingFile(const std::string& name) {
   platform::PublishResult published = platform::os().publishFile(temporary, name);
   // Exists: another program made it meanwhile; its ring is the one to use.
   if (published.status == platform::PublishStatus::Failed) fatalError("Disk write error: %s!", name.c_str());
+  // The new name is durable before any value is entered: a ring whose name
+  // a power cut takes would let the import post our own exports back.
+  if (!platform::os().syncDirectory(".")) fatalError("Disk write error: %s!", name.c_str());
   platform::os().removeFile(temporary);
 }
 
