@@ -6,12 +6,14 @@
 #include "bbsdata/conference_file.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
+#include "bbsdata/velmor_paths.h"
 #include "bbsdata/high_pointer_file.h"
 #include "config/run_config.h"
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/echo_directory.h"
 #include "fidomsg/message_buffers.h"
 #include "fidomsg/stored_message.h"
+#include "import/import_journal.h"
 #include "import/imported_message.h"
 #include "import/post_message.h"
 #include "platform/system.h"
@@ -47,6 +49,37 @@ bool recentlyModified(const platform::FileFacts& facts) {
   const StillWritingRule& rule = stillWritingRule();
   int64_t now = rule.clock ? rule.clock() : platform::os().nowNanoseconds();
   return now - facts.modifiedNanoseconds < rule.quietSeconds * 1000000000;
+}
+
+// Postings between two sync points: what a power cut may post twice, and
+// what the journal holds unconfirmed.
+constexpr int32_t importBatch = 256;
+
+// A sync point: the journal entries, then the postings and the counters
+// that count them reach the disk, then the pointer past them. The writes
+// are started together, so the first sync commits them all. The ring is
+// written only once the conference is done, after the last sync point; a
+// power cut before it is settled from the journal (import_journal.h).
+void syncPostings(Stream* textFile, int16_t conference) {
+  struct File {
+    Stream* stream;
+    std::string path;
+  };
+  // The journal first: an entry on disk before its posting is dropped by
+  // the next run's settlement, a posting on disk without its entry would be
+  // posted again.
+  File files[] = {{importJournalStream(), importJournalName()},
+                  {textFile, velmorDataPath(messageTextFileName(conference))},
+                  {headerFile.stream.get(), headerFile.storedPath},
+                  {conferenceFile.stream.get(), conferenceFile.storedPath},
+                  {systemFile.stream.get(), systemFile.storedPath},
+                  {userFile.stream.get(), userFile.storedPath},
+                  {userConferenceFile.stream.get(), userConferenceFile.storedPath}};
+  for (const File& file : files)
+    if (file.stream) file.stream->startWriteback();
+  for (const File& file : files)
+    if (file.stream && !file.stream->syncData()) fatalError("Disk write error: %s!", file.path.c_str());
+  syncHighPointerFile();
 }
 
 enum class ReadResult { Read, PassedBy, StillBeingWritten };
@@ -100,12 +133,20 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const Run
   const ConferenceRecord& conference = conferenceFile.record;
   clearHeader();
   int32_t partsBefore = counts.parts;
-  HeaderVerdict verdict = convertImportedMessage(
-      msgBuffer->header, msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text, link, conference.netmailFlag() != 0,
-      conference.networkFlag() != 0, config, headerFile.record, [&posting] { postImportedMessage(posting); });
-  // On disk right after the last part is posted (or the message refused): a
-  // crash before this write is the one way a message gets posted twice.
-  storeDupeRingEntry();
+  int32_t firstNumber = 0, lastNumber = 0;
+  auto postPart = [&posting, &firstNumber, &lastNumber] {
+    postImportedMessage(posting);
+    lastNumber = headerFile.record.msgNumber();
+    if (firstNumber == 0) firstNumber = lastNumber;
+  };
+  HeaderVerdict verdict = convertImportedMessage(msgBuffer->header, msgBuffer->text, bodyBuffer->text,
+                                                 sizeof bodyBuffer->text, link, conference.netmailFlag() != 0,
+                                                 conference.networkFlag() != 0, config, headerFile.record, postPart);
+  // Written right after the last part is posted (or the message refused): a
+  // kill before this write is the one way a message gets posted twice. Into
+  // the journal, not the ring: the ring must not reach the disk before the
+  // postings (import_journal.h).
+  noteImportedMessage(crc, firstNumber, lastNumber);
   if (verdict == HeaderVerdict::MailerReport) ++counts.mailerReports;
   if (verdict == HeaderVerdict::RefusedByAddress) ++counts.refusedByAddress;
   if (verdict != HeaderVerdict::Taken) return;
@@ -128,6 +169,7 @@ void importConference(const AreaLink& link, const RunConfig& config, RunProgress
   posting.textFile = openMessageTextFile(link.conference);
 
   progress.importStarted();
+  int32_t partsSynced = 0;
   for (const std::string& name : storedNames) {
     // One stray file (NEWS.MSG) must not stop every nightly run: it is left
     // where it lies, for the sysop to see in the log.
@@ -138,14 +180,14 @@ void importConference(const AreaLink& link, const RunConfig& config, RunProgress
     }
     ++counts.found;
     importStoredMessage(posting, link, config, name);
+    if (counts.parts - partsSynced >= importBatch) {
+      syncPostings(posting.textFile.get(), link.conference);
+      partsSynced = counts.parts;
+    }
     endRunIfStopRequested();
   }
 
-  // The pass's postings reach the disk before the ring's last save does, so
-  // a power cut costs at most what the conference in hand had not synced.
-  posting.textFile->syncData();
-  if (headerFile.stream) headerFile.stream->syncData();
-  syncHighPointerFile();
+  syncPostings(posting.textFile.get(), link.conference);
   closeHighPointerFile();
   posting.textFile.reset();
   closeHeaderFile();

@@ -16,6 +16,7 @@
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/echo_directory.h"
 #include "fidomsg/message_buffers.h"
+#include "import/import_journal.h"
 #include "import/import_pass.h"
 #include "platform/process_info.h"
 #include "platform/stop_signals.h"
@@ -123,6 +124,7 @@ void processConference(const AreaLink& link, const RunConfig& config, RunProgres
   readConferenceRecord(conference);
   progress.conferenceStarted(conference, conferenceFile.record.confName(), link.directory);
   loadDupeRing(conference);
+  settleImportJournal(conference);
   // Listed once: a file another program adds to the directory during the
   // run is taken by the next run.
   std::vector<std::string> hiddenNames;
@@ -137,6 +139,7 @@ void processConference(const AreaLink& link, const RunConfig& config, RunProgres
   phase = "conference " + number;
   saveDupeRing(conference);
   syncDupeRing();
+  clearImportJournal();
   closeDupeRingFile();
   closeRecordFile(conferenceFile);
   progress.conferenceFinished(counts);

@@ -258,7 +258,10 @@ TEST(PowerCut, EveryStateACutCanLeaveLosesNothing) {
   EXPECT_EQ(total.recordFilesNotWhole, 0);
   EXPECT_EQ(total.baseFaults, 0);
   EXPECT_EQ(total.runsFailed, 0);
-  EXPECT_LE(total.mostTwiceInAState, 32) << "at most one batch done twice";
+  // At most one batch done twice: the export's batches are 32 messages; the
+  // import's (256 postings between its sync points) hold a whole conference
+  // of this tree.
+  EXPECT_LE(total.mostTwiceInAState, foreign) << "more than one batch done twice in a state";
 }
 
 // The explorer's own check: a writer that puts a message and then a pointer

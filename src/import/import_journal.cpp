@@ -1,0 +1,162 @@
+#include "import/import_journal.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/fatal_error.h"
+#include "bbsdata/conference_file.h"
+#include "bbsdata/high_pointer_file.h"
+#include "bbsdata/message_base.h"
+#include "bbsdata/velmor_files.h"
+#include "bbsdata/velmor_paths.h"
+#include "fidomsg/dupe_ring.h"
+#include "sharedio/shared_io.h"
+
+namespace {
+
+constexpr size_t entrySize = 12;
+
+struct Entry {
+  uint32_t crc;
+  int32_t first, last;
+};
+
+StreamHandle journal;
+std::string journalName;
+int64_t journalEnd = 0;
+
+uint32_t load32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+void store32(uint8_t* p, uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+std::vector<Entry> readEntries() {
+  std::vector<Entry> entries;
+  int32_t length = fileLength(journal.get());
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max(length, 0)));
+  if (!bytes.empty() && (!journal->seek(0, platform::SeekFrom::Start) ||
+                         lockedRead(bytes.data(), 1, bytes.size(), journal.get()) != bytes.size()))
+    fatalError("Disk read error: %s!", journalName.c_str());
+  // A cut entry (a power cut in its write) counts as not written.
+  for (size_t at = 0; at + entrySize <= bytes.size(); at += entrySize) {
+    const uint8_t* p = bytes.data() + at;
+    entries.push_back({load32(p), static_cast<int32_t>(load32(p + 4)), static_cast<int32_t>(load32(p + 8))});
+  }
+  journalEnd = static_cast<int64_t>(entries.size() * entrySize);
+  return entries;
+}
+
+bool textWhole(Stream* textFile, int32_t textSize, const MessageHeaderRecord& header) {
+  int64_t offset = header.textOffset(), length = header.textLength();
+  if (offset < 0 || length < 1 || offset + length > textSize) return false;
+  char last = 1;
+  return textFile->seek(offset + length - 1, platform::SeekFrom::Start) && lockedRead(&last, 1, 1, textFile) == 1 &&
+         last == '\0';
+}
+
+// Cuts off the trailing headers a power cut left without their text, and
+// moves the conference's counter up to the last header. Returns the headers.
+int16_t mendMessageBase(int16_t conference, Stream* textFile) {
+  int32_t textSize = fileLength(textFile);
+  int16_t records = usableHeaderCount();
+  int16_t whole = records;
+  while (whole > 0) {
+    readHeader(whole);
+    if (textWhole(textFile, textSize, headerFile.record)) break;
+    --whole;
+  }
+  if (whole < records && !headerFile.stream->truncate(int64_t{whole} * MessageHeaderRecord::size))
+    fatalError("Disk write error: %s!", headerFile.storedPath.c_str());
+  if (whole == 0) return 0;
+  readHeader(whole);
+  int32_t last = headerFile.record.msgNumber();
+  readConferenceRecord(conference);
+  if (conferenceFile.record.highestMsgNumber() < last) {
+    conferenceFile.record.setHighestMsgNumber(last);
+    writeConferenceRecord(conference);
+  }
+  return whole;
+}
+
+// Whether the posting numbered `number` is in the base with its text.
+bool posted(int32_t number, Stream* textFile, int32_t textSize) {
+  int16_t k = findFirstHeaderFrom(number);
+  if (k == -1) return false;
+  readHeader(k);
+  return headerFile.record.msgNumber() == number && textWhole(textFile, textSize, headerFile.record);
+}
+
+bool ours(const std::vector<Entry>& entries, int32_t number) {
+  return std::any_of(entries.begin(), entries.end(),
+                     [number](const Entry& e) { return e.first != 0 && e.first <= number && number <= e.last; });
+}
+
+// Our own postings just above the pointer were never the export's to send.
+void movePointerOverOwnPostings(int16_t conference, const std::vector<Entry>& valid, int16_t records) {
+  openHighPointerFile("");
+  int32_t pointer = readHighPointer(conference), moved = pointer;
+  int16_t k = findFirstHeaderFrom(pointer + 1);
+  for (; k != -1 && k <= records; ++k) {
+    readHeader(k);
+    if (!ours(valid, headerFile.record.msgNumber())) break;
+    moved = headerFile.record.msgNumber();
+  }
+  if (moved != pointer) {
+    if (writeHighPointer(conference, moved) != 1) fatalError("Disk write error: High message pointer file!");
+    syncHighPointerFile();
+  }
+  closeHighPointerFile();
+}
+
+}  // namespace
+
+void settleImportJournal(int16_t conference) {
+  journal.reset();
+  journalName = std::to_string(conference) + ".PND";
+  journal = openOrCreateShared(journalName, ShareMode::DenyWrite);
+  if (!journal) fatalError("Unable to open: %s", journalName.c_str());
+  std::vector<Entry> entries = readEntries();
+
+  openHeaderFile(conference);
+  StreamHandle textFile = openMessageTextFile(conference);
+  int16_t records = mendMessageBase(conference, textFile.get());
+  if (!entries.empty()) {
+    int32_t textSize = fileLength(textFile.get());
+    std::vector<Entry> valid;
+    for (const Entry& entry : entries) {
+      if (entry.first != 0 && !posted(entry.last, textFile.get(), textSize)) continue;
+      valid.push_back(entry);
+      if (std::find(dupeRing->crcs, dupeRing->crcs + ringSlots, entry.crc) == dupeRing->crcs + ringSlots)
+        addToDupeRing(entry.crc);
+    }
+    movePointerOverOwnPostings(conference, valid, records);
+  }
+  textFile.reset();
+  closeHeaderFile();
+}
+
+void noteImportedMessage(uint32_t crc, int32_t firstNumber, int32_t lastNumber) {
+  if (!journal) return;
+  uint8_t bytes[entrySize];
+  store32(bytes, crc);
+  store32(bytes + 4, static_cast<uint32_t>(firstNumber));
+  store32(bytes + 8, static_cast<uint32_t>(lastNumber));
+  if (!journal->seek(journalEnd, platform::SeekFrom::Start) || lockedWrite(bytes, entrySize, 1, journal.get()) != 1)
+    fatalError("Disk write error: %s!", journalName.c_str());
+  journalEnd += entrySize;
+}
+
+platform::File* importJournalStream() { return journal.get(); }
+std::string importJournalName() { return journalName; }
+
+void clearImportJournal() {
+  if (!journal) return;
+  if (!journal->truncate(0)) fatalError("Disk write error: %s!", journalName.c_str());
+  journal.reset();
+  journalEnd = 0;
+}

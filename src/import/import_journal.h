@@ -1,0 +1,36 @@
+// The import's provisional ring entries. A stored message's CRC must not be
+// on the disk before the posting it stands for (a power cut would lose the
+// message: the next run takes it for a duplicate), and syncing every posting
+// is dear. So the import enters its CRCs into the ring in memory only, and
+// writes each one, with the numbers of the postings it stands for, into the
+// conference's journal "%d.PND" (12 bytes each: CRC, first and last message
+// number, little-endian; 0 and 0 for a message refused, which posts
+// nothing). The ring reaches the disk at the end of the conference, after
+// the postings and their counters have been synced; then the journal is
+// emptied. The next run settles what a crash left in it before anything
+// else is done in the conference: an entry whose last posting is in the
+// base with its text whole goes into the ring, one whose posting is not
+// goes away (its message is posted again). The journal is synced with the
+// postings at each of the import's sync points. A kill costs at most the one
+// message posted and not yet entered; a power cut at most the postings
+// since the last sync point, posted twice.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/system.h"
+
+// Before the conference's export. Also brings the message base into line
+// after a power cut: trailing headers whose text never reached the disk are
+// cut off, a conference counter behind its last header is moved up to it,
+// and HARLOW.HGH moves over our own postings that lie just above it (never
+// over another program's message). Needs the conference's ring loaded.
+void settleImportJournal(int16_t conference);
+// After each stored message the import has dealt with.
+void noteImportedMessage(uint32_t crc, int32_t firstNumber, int32_t lastNumber);
+// The open journal, for the import's sync points; nullptr when none is open.
+platform::File* importJournalStream();
+std::string importJournalName();
+// Once the ring holding the journal's entries is synced.
+void clearImportJournal();
