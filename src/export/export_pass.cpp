@@ -57,6 +57,47 @@
 // below the pointer, settlement publishes it then: its text and its CRC were
 // on disk before the pointer moved.
 //
+// What a power cut can leave, and what it costs. The model (the explorer in
+// tests/crash/power_cut_test.cpp builds its states from it): a write or
+// truncate of a file is on the disk once a later fdatasync of that file has
+// completed; a name (created, linked, renamed, removed) once a later sync of
+// its directory has, and the name a file was created under also once the
+// file's own fdatasync has (as ext4 commits a new inode's entry). Until
+// then any of them may be lost, each independently of the others, and a
+// file's appends survive as a prefix of what was appended. So nothing is
+// trusted to reach the disk in the order it was written, only in the order
+// of the syncs, and every name Harlow publishes is followed by a sync of
+// its directory (an echo directory after a batch's links, the Harlow
+// directory after a new ring's link).
+//
+// The export: a cut costs at most the batch in hand going out again. Within
+// a batch the links may reach the disk in any order, so settlement also
+// publishes a single-link temporary whose number lies below that of a
+// linked one (its text and CRC were synced before the first link).
+//
+// The import (import_journal.h): its CRCs go into the ring in memory and,
+// with the numbers of their postings, into the conference's journal. At
+// each sync point (every 1,024 postings and at the end of the conference)
+// the journal is synced first, then the text file, the headers, MCONF.DAT,
+// SYSDAT1.DAT and the user files, then the pointer; the ring is written and
+// synced only after the conference's last sync point, and only then is the
+// journal emptied. The next run settles the journal before the export: an
+// entry whose posting is in the base with its text goes into the ring, one
+// whose posting is not is dropped and its message posted again; trailing
+// headers left without their text are cut off, a counter behind its last
+// header is moved up, and the pointer moves over our own postings just
+// above it. A cut therefore loses no stored message and leaves no header
+// pointing at missing text; it costs at most the postings since the last
+// sync point posted twice (and, when their pointer was lost with their
+// journal entries, sent out again once). A kill still costs at most one.
+//
+// Explored over 500 states of two conferences of 60 local and 60 stored
+// messages: before this, 92 stored messages lost in 8 states, 10,427 posted
+// twice, 14,917 own exports posted back, 227 local messages never exported,
+// 206 faults in the message base; now 0 lost, 0 posted back, 0 never
+// exported, 0 base faults, 76 posted twice and 3 sent back out (at most 16
+// in any state).
+//
 // Where the file system has no hard links, publication is a rename that
 // refuses to replace (RENAME_NOREPLACE). The temporary is then gone the
 // moment its N.msg appears, so a crash between 3 and 4 cannot be told from
