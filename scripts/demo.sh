@@ -7,11 +7,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --build
+# build/ with the build type scripts/test.sh uses, so neither rebuilds all of
+# it after the other (the README's install build has build-release/).
+echo "Building Harlow in build/ (RelWithDebInfo; a first build takes a minute or so)..."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 if ! build_log=$(cmake --build build -j "$(nproc)" 2>&1); then
   echo "$build_log"
   exit 1
 fi
+echo "Built: build/harlow, build/make_sample, build/inspect, build/reset.exe."
 
 [ "${1:-}" != --network ] || exec scripts/demo_network.sh
 

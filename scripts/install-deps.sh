@@ -4,13 +4,15 @@
 #
 #   scripts/install-deps.sh           everything the tests need too
 #   scripts/install-deps.sh --build   only what building and running need
+#   scripts/install-deps.sh --package what building the Debian package needs
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libncurses-dev zlib1g-dev)
 case "${1:-}" in
   --build) ;;
+  --package) packages+=(build-essential debhelper fakeroot lintian) ;;
   "") packages+=(libgtest-dev libgmock-dev tmux clang libclang-rt-14-dev libbenchmark-dev
                  crashmail binkd) ;;
-  *) echo "usage: scripts/install-deps.sh [--build]" >&2; exit 2 ;;
+  *) echo "usage: scripts/install-deps.sh [--build|--package]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

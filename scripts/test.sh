@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds Harlow twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test under both, then replays
-# the fuzz targets' kept corpus and fuzzes each briefly. Each step prints one
+# the fuzz targets' kept corpus and fuzzes each briefly, and builds and checks
+# the Debian package (scripts/package_test.sh). Each step prints one
 # line; the build's and the tests' own output is kept in build-logs/ and
-# shown only when its step fails. The last line sums up all three runs:
+# shown only when its step fails. The last line sums up all four:
 # "N passed, M failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -75,6 +76,21 @@ fi
 echo "fuzz replay: $fuzz_passed passed, $fuzz_failed failed"
 passed=$((passed + fuzz_passed))
 failed=$((failed + fuzz_failed))
+
+# The Debian package: built, lintian-clean, the expected files, the unpacked
+# programs run (scripts/package_test.sh; one count per check).
+step package scripts/package_test.sh
+package_summary=$(grep -E '^package: [0-9]+ passed, [0-9]+ failed' "$logs/package.log" | tail -n 1)
+if [ -n "$package_summary" ]; then
+  package_passed=$(sed -E 's/^package: ([0-9]+) passed.*/\1/' <<<"$package_summary")
+  package_failed=$(sed -E 's/.* ([0-9]+) failed/\1/' <<<"$package_summary")
+else
+  package_passed=0
+  package_failed=1
+fi
+echo "package: $package_passed passed, $package_failed failed"
+passed=$((passed + package_passed))
+failed=$((failed + package_failed))
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -24,6 +24,7 @@ class FakeSystem : public platform::System {
  public:
   struct FakeFileData {
     std::string bytes;
+    int64_t links = 1;  // names the file has, as facts() reports them
   };
 
   std::map<std::string, std::shared_ptr<FakeFileData>> files;
@@ -33,6 +34,12 @@ class FakeSystem : public platform::System {
   int pauses = 0;
   int lockCalls = 0;
   int unlockCalls = 0;
+  // Names that are there but are no regular file (a link, a FIFO, a
+  // directory), by path: findFiles passes them over, an open finds them
+  // NotRegular.
+  std::map<std::string, platform::FileKind> specials;
+  // Paths every open of which fails with this status (Busy, Denied, ...).
+  std::map<std::string, platform::OpenStatus> failingOpens;
   std::vector<std::string> opened;  // "path mode"
   // What reaches the files, in order: "write path@offset", "sync path"
   // (data sync), "publish target".
@@ -47,7 +54,8 @@ class FakeSystem : public platform::System {
   std::shared_ptr<FakeFileData> find(const std::string& path) const;
 
   platform::OpenResult open(const std::string& path, const std::string& mode, platform::ShareMode share) override;
-  std::vector<std::string> findFiles(const std::string& pattern) override;
+  std::vector<std::string> findFiles(const std::string& pattern,
+                                     std::vector<platform::PassedOverName>* passedOver = nullptr) override;
   void pause(int) override { ++pauses; }
   int runProgram(const std::string&) override { return -1; }
   bool sharingAvailable() override { return true; }
@@ -56,8 +64,15 @@ class FakeSystem : public platform::System {
   // Publishing moves the bytes to the new name (as a link would share them).
   platform::PublishResult publishFile(const std::string& temp, const std::string& target) override;
   bool removeFile(const std::string& path) override;
+  // What checkDirectory answers: the entry for the path (letter case and
+  // separators as for files), else `directory`.
   platform::DirectoryCheck directory{platform::DirectoryStatus::Usable, 0};
-  platform::DirectoryCheck checkDirectory(const std::string&) override { return directory; }
+  std::map<std::string, platform::DirectoryCheck> directories;
+  platform::DirectoryCheck checkDirectory(const std::string& path) override;
+  // A file is a file (mode 0644, writable, owner 0); a name that is no file
+  // is a directory when files lie under it or `directories` names it (as
+  // usable or not writable); anything else is missing.
+  platform::PathFacts pathFacts(const std::string& path) override;
   bool syncDirectory(const std::string&) override { return true; }
   int64_t now = 0;
   int64_t nowNanoseconds() override { return now; }

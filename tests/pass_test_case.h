@@ -16,6 +16,7 @@
 #include "fidomsg/echo_directory.h"
 #include "fidomsg/message_buffers.h"
 #include "fixture/velmor_tree.h"
+#include "import/import_pass.h"
 #include "test_bytes.h"
 #include "test_support.h"
 
@@ -30,7 +31,11 @@ class CountingProgress : public RunProgress {
   void importStarted() override {}
   void imported(int32_t partsTotal) override { importedTotal = partsTotal; }
   void conferenceFinished(const ConferenceCounts&) override {}
+  void leftAlone(const std::string& fileName, const std::string& why) override {
+    leftAloneLines.push_back(fileName + ": " + why);
+  }
   int32_t exportedTotal = 0;
+  std::vector<std::string> leftAloneLines;
   int32_t importedTotal = 0;
 };
 
@@ -43,6 +48,7 @@ class PassRig {
     bodyBuffer = body_.get();
     dupeRing = ring_.get();
     sortedRing = sorted_.get();
+    resetStoredMessageWaits();
   }
   ~PassRig() {
     closeHighPointerFile();

@@ -243,10 +243,16 @@ std::string attributeText(uint16_t attribute) {
     uint16_t bit;
     const char* name;
   };
-  static const Name names[] = {{attributePrivate, "Private"},
-                               {attributeCrash, "Crash"},
-                               {attributeKillSent, "KillSent"},
-                               {attributeLocal, "Local"}};
+  // The bits of the stored-message attribute word as FidoNet names them;
+  // 0x0400 is unused.
+  static const Name names[] = {{attributePrivate, "Private"},   {attributeCrash, "Crash"},
+                               {0x0004, "Received"},            {0x0008, "Sent"},
+                               {0x0010, "FileAttached"},        {0x0020, "InTransit"},
+                               {0x0040, "Orphan"},              {attributeKillSent, "KillSent"},
+                               {attributeLocal, "Local"},       {0x0200, "Hold"},
+                               {0x0800, "FileRequest"},         {0x1000, "ReturnReceiptRequest"},
+                               {0x2000, "IsReturnReceipt"},     {0x4000, "AuditRequest"},
+                               {0x8000, "FileUpdateRequest"}};
   uint16_t known = 0;
   for (const Name& name : names) {
     known |= name.bit;
@@ -267,6 +273,32 @@ std::string storedAddress(int16_t zone, int16_t net, int16_t node, int16_t point
   return text;
 }
 
+// Why a header cannot be a stored message's, or "" when it can be: its
+// names, subject and date are text up to their NUL, so a control byte there
+// means another kind of file (a configuration, a ring, a packet).
+std::string notAStoredMessage(const StoredMsgHeader& header) {
+  using H = StoredMsgHeader;
+  struct Field {
+    const char* name;
+    std::string text;
+  };
+  const Field fields[] = {{"From", header.fromUserName()},
+                          {"To", header.toUserName()},
+                          {"Subject", header.subject()},
+                          {"DateTime", header.loadText(H::dateTimeOffset, H::dateTimeWidth)}};
+  for (const Field& field : fields) {
+    auto control = std::find_if(field.text.begin(), field.text.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    if (control != field.text.end()) {
+      char why[96];
+      std::snprintf(why, sizeof why, "control byte 0x%02X in its %s field", static_cast<unsigned char>(*control),
+                    field.name);
+      return why;
+    }
+  }
+  return "";
+}
+
 bool inspectStoredMessage(const std::string& path) {
   ReadOnlyFile file(path);
   if (reportUnopened(file)) return false;
@@ -285,6 +317,10 @@ bool inspectStoredMessage(const std::string& path) {
   size_t afterNul = terminated ? text.size() - nul - 1 : 0;
   if (terminated) text.resize(nul);
 
+  if (std::string why = notAStoredMessage(header); !why.empty()) {
+    err("inspect: %s: not a stored message (%s)\n", path.c_str(), why.c_str());
+    return false;
+  }
   using H = StoredMsgHeader;
   out("== %s (%lld bytes)\n", path.c_str(), static_cast<long long>(length));
   out("From:      %s\n", visible(header.fromUserName()).c_str());
@@ -446,7 +482,11 @@ bool inspectHighPointers(const std::string& harlowDirectory) {
     return false;
   }
   ReadOnlyFile pointers("HARLOW.HGH");
-  if (reportUnopened(pointers)) return false;
+  if (!pointers.isOpen()) {
+    err("inspect: %s: %s%s\n", shownPath(harlowDirectory + "/HARLOW.HGH").c_str(), pointers.error().c_str(),
+        pointers.missing() ? " (a first run creates it)" : "");
+    return false;
+  }
   int64_t entries = pointers.length() / 4;
   std::vector<int32_t> values;
   for (int64_t k = 0; k < entries; ++k) {

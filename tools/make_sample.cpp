@@ -268,14 +268,19 @@ void buildSample(const fs::path& directory) {
   velmor_fixture::writeHarlowHgh(directory, std::vector<int32_t>(static_cast<size_t>(tree.conferenceCount()), 0));
 }
 
-// reset.exe lies beside make_sample in the build directory.
+// reset.exe lies beside make_sample in the build directory, and in
+// <prefix>/lib/harlow beside an installed harlow-make-sample in <prefix>/bin.
 fs::path companionReset(const char* argv0) {
   fs::path self(argv0);
   if (!self.has_parent_path()) {
     std::error_code error;
     self = fs::read_symlink("/proc/self/exe", error);
   }
-  return self.parent_path() / "reset.exe";
+  fs::path beside = self.parent_path() / "reset.exe";
+  fs::path installed = self.parent_path() / ".." / "lib" / "harlow" / "reset.exe";
+  std::error_code error;
+  return fs::is_regular_file(beside, error) || !fs::is_regular_file(installed, error) ? beside
+                                                                                      : installed.lexically_normal();
 }
 
 bool isEmptyOrMissing(const fs::path& directory) {
@@ -328,7 +333,7 @@ int main(int argc, char** argv) {
   }
   fs::path reset = companionReset(argv[0]);
   if (!fs::is_regular_file(reset)) {
-    std::fprintf(stderr, "make_sample: %s not found (build it first: cmake --build build)\n", reset.c_str());
+    std::fprintf(stderr, "make_sample: %s not found (build it first: cmake --build build; or install Harlow)\n", reset.c_str());
     return 1;
   }
   try {

@@ -24,6 +24,11 @@ done
 for key in NODE HARLOW_DIR HARLOW VELMOR; do
   [[ ${!key} == /* ]] || fail "$key must be an absolute path (crashmail takes no other): ${!key}"
 done
+# What the node runs must be there already (a mistyped path would only show
+# as exit code 127 in the first mail run); NODE and its directories are made.
+[ -d "$HARLOW_DIR" ] || fail "HARLOW_DIR does not exist: $HARLOW_DIR (create it as the BBS's user, who owns it)"
+[ -d "$VELMOR" ] || fail "VELMOR is not a directory: $VELMOR (the Velmor main directory)"
+[ -f "$HARLOW" ] && [ -x "$HARLOW" ] || fail "HARLOW is not an executable program: $HARLOW (the Debian package's is /usr/bin/harlow)"
 for key in ADDRESS UPLINK; do
   [[ ${!key} =~ ^[0-9]+:[0-9]+/[0-9]+$ ]] || fail "$key must be zone:net/node: ${!key}"
 done
@@ -45,7 +50,7 @@ echo_path="$NODE/echo/$ECHO_DIR"
 [ ${#VELMOR} -le 80 ] && [ ${#TAGLINE} -le 80 ] || fail "VELMOR and TAGLINE may hold at most 80 characters"
 
 mkdir -p "$NODE"/{echo/"$ECHO_DIR",netmail,inbound,insecure,tmp-in,outbound,log} \
-         "$NODE"/crashmail/{tmp,create,packets,bad} "$HARLOW_DIR"
+         "$NODE"/crashmail/{tmp,create,packets,bad}
 
 # "&" in a replacement would stand for the matched text otherwise.
 shopt -u patsub_replacement 2>/dev/null || true
@@ -72,5 +77,29 @@ fill HARLOW.CFG "$HARLOW_DIR/HARLOW.CFG"
 cp "$here/mailrun.sh" "$NODE/mailrun.sh"
 chmod 755 "$NODE/mailrun.sh"
 
+# reset.exe where harlow takes it from: the Harlow directory, the install's
+# lib/harlow beside the program, beside the program.
+harlow_bin=$(dirname "$HARLOW")
+reset=
+for candidate in "$HARLOW_DIR/reset.exe" "$harlow_bin/../lib/harlow/reset.exe" "$harlow_bin/reset.exe"; do
+  if [ -x "$candidate" ]; then reset=$(cd "$(dirname "$candidate")" && pwd)/reset.exe; break; fi
+done
+
 echo "Node $ADDRESS configured in $NODE (uplink $UPLINK at $UPLINK_HOST; binkd listens on $LISTEN:$PORT)."
 echo "HARLOW.CFG written to $HARLOW_DIR; one mail run: $NODE/mailrun.sh"
+echo
+echo "Next steps (as the BBS's user, who owns $HARLOW_DIR and $NODE):"
+if [ -n "$reset" ]; then
+  echo "  1. Start the pointers at the newest messages, so the history stays home:"
+  echo "       cd $HARLOW_DIR && $reset"
+else
+  echo "  1. reset.exe was not found in $HARLOW_DIR nor beside $HARLOW; install Harlow, then run it"
+  echo "     in $HARLOW_DIR, so the pointers start at the newest messages."
+fi
+if [ "$BINKD_MODE" = daemon ]; then
+  echo "  2. Start binkd as a daemon (a service of its own): $(command -v binkd || echo /usr/sbin/binkd) -s $NODE/binkd.cfg"
+else
+  echo "  2. binkd needs no daemon: every mail run calls $UPLINK at $UPLINK_HOST."
+fi
+echo "  3. Try one mail run by hand ($NODE/mailrun.sh; silent when all went well), then add to crontab -e:"
+echo "       */30 * * * * $NODE/mailrun.sh"

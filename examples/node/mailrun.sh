@@ -10,8 +10,13 @@
 # The first failure ends the run with a message on standard error and exit
 # code 1; the rest of the mail waits for the next run. On success it prints
 # nothing unless standard output is a terminal (so cron mails failures only).
-# Every step is also written to NODE/log/mailrun.log.
+# Every step is also written to NODE/log/mailrun.log, and what binkd prints
+# itself to NODE/log/binkd.out. /usr/sbin and /sbin are added to PATH, where
+# Debian keeps binkd.
 set -uo pipefail
+# Debian puts binkd in /usr/sbin, which cron's PATH (/usr/bin:/bin) lacks.
+PATH=$PATH:/usr/sbin:/sbin
+export PATH
 
 conf=${1:-$(dirname "$0")/mailrun.conf}
 [ -r "$conf" ] || { echo "mailrun: cannot read $conf" >&2; exit 1; }
@@ -23,6 +28,9 @@ for key in NODE HARLOW_DIR HARLOW UPLINK BINKD_MODE CRASHMAIL_PREFS BINKD_CFG; d
 done
 
 run_log=$NODE/log/mailrun.log
+# What binkd itself prints (a configuration it refuses, a missing program)
+# goes here; its own log (the log line of binkd.cfg) may never be written then.
+binkd_output=$NODE/log/binkd.out
 mkdir -p "$NODE/log"
 verbose=${MAILRUN_VERBOSE:-}
 [ -t 1 ] && verbose=1
@@ -124,9 +132,21 @@ toss() {
 call_uplink() {
   local since new
   since=$(log_size "$binkd_log")
-  timeout "$CALL_TIMEOUT" binkd -p -P "$UPLINK" "$BINKD_CFG" </dev/null >/dev/null 2>&1
-  [ $? -ne 124 ] || fail "binkd: the call to $UPLINK took more than $CALL_TIMEOUT s and was ended"
+  local out_since code
+  out_since=$(log_size "$binkd_output")
+  command -v binkd >/dev/null || fail "binkd: not found along PATH ($PATH)"
+  { echo "$(date '+%Y-%m-%d %H:%M:%S') binkd -p -P $UPLINK $BINKD_CFG"
+    timeout "$CALL_TIMEOUT" binkd -p -P "$UPLINK" "$BINKD_CFG" </dev/null 2>&1; } >>"$binkd_output"
+  code=$?
+  [ $code -ne 124 ] || fail "binkd: the call to $UPLINK took more than $CALL_TIMEOUT s and was ended"
   new=$(lines_since "$binkd_log" "$since")
+  if [ -z "$new" ]; then
+    # Nothing in its log: binkd's own words, when it printed any, say why.
+    local said
+    said=$(lines_since "$binkd_output" "$out_since" | tail -n +2 | tail -n 2 |
+           sed -E 's/^[[:space:]]*[?!]?[[:space:]]*[0-9:]+ \[[0-9]+\] //' | paste -s -d ';' -)
+    [ -z "$said" ] || fail "binkd: the call to $UPLINK did not go through (exit code $code; see $binkd_output): $said"
+  fi
   # binkd exits 0 whatever happened; only this line says the session went through.
   if ! grep -q -F "done (to $UPLINK@" <<<"$new" || ! grep -F "done (to $UPLINK@" <<<"$new" | grep -q -F ', OK'; then
     # binkd marks its errors with "?" or "!" in the first column.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/exit_routines.h"
+#include "base/printable_text.h"
 
 namespace {
 
@@ -42,8 +43,10 @@ bool lineEnd = false;
 
 }  // namespace
 
+// Both outputs carry names from outside (paths, file names): escaped, a
+// newline or an escape sequence in one is shown, never obeyed.
 void writeFatalText(const char* text) {
-  std::string shown = text;
+  std::string shown = escapeControlBytes(text);
   if (lineEnd && !shown.empty()) shown += '\n';
   fatalText.write(shown);
 }
@@ -52,7 +55,7 @@ void setFatalTextDeferred(bool on) { fatalText.hold(on); }
 
 void setFatalTextLineEnd(bool on) { lineEnd = on; }
 
-void writeNotice(const char* text) { notices.write(std::string(text) + '\n'); }
+void writeNotice(const char* text) { notices.write(escapeControlBytes(text) + '\n'); }
 
 void setNoticesHeld(bool held) { notices.hold(held); }
 

@@ -17,6 +17,8 @@ struct ConferenceCounts {
   int32_t refusedByAddress = 0;  // passed over: the link's address rules refused them
   int32_t stillBeingWritten = 0; // left for the next run: another program was writing them
   int32_t strayNames = 0;        // left alone: not a numbered stored message
+  int32_t notFiles = 0;          // left alone: a link, FIFO, device or directory, never opened
+  int32_t unreadable = 0;        // left for the next run: could not be opened or read
   int32_t found = 0;             // numbered stored messages in the echo directory
 };
 

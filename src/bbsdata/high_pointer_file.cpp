@@ -77,6 +77,7 @@ void closeHighPointerFile() {
 HighPointerReset bringHighPointersInLine() {
   detectFileSharing();
   openConferenceFile();
+  requireWholeRecords(conferenceFile);
   int32_t conferences = recordCount(conferenceFile);
 
   openHighPointerFile("");

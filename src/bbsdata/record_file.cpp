@@ -84,6 +84,14 @@ void requireRecords(const RecordFile& file, int32_t minimum) {
     fatalError("Possibly Corrupted Data File: %s", file.storedPath.c_str());
 }
 
+void requireWholeRecords(const RecordFile& file) {
+  if (!file.openFlag) return;
+  int32_t length = fileLength(file.stream.get());
+  if (length % file.recordSize() != 0)
+    fatalError("Possibly Corrupted Data File: %s (%d bytes, not a whole number of %d-byte records; nothing was changed)",
+               file.storedPath.c_str(), length, file.recordSize());
+}
+
 bool readRecord(RecordFile& file, int32_t k) { return transferWithRetries(file, k, Transfer::Read); }
 
 void writeRecord(RecordFile& file, int32_t k) {

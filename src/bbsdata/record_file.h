@@ -54,6 +54,10 @@ int32_t recordCount(const RecordFile& file);
 // Ends the run with "Possibly Corrupted Data File: %s" when an open file
 // holds fewer records than minimum.
 void requireRecords(const RecordFile& file, int32_t minimum);
+// Ends the run with "Possibly Corrupted Data File: %s (...)" when an open
+// file's length is not a whole number of records: a file cut short by a
+// program rewriting it, which must not be counted or written into.
+void requireWholeRecords(const RecordFile& file);
 
 // Reads record k into the buffer. False when the handle is closed (buffer
 // untouched) or when the record does not lie wholly inside the file: then

@@ -48,6 +48,9 @@ void startVelmorFiles() {
   readSystemRecord();
 
   openConferenceFile();
+  // A cut MCONF.DAT would count fewer conferences and have reset.exe drop
+  // the pointers of the rest.
+  requireWholeRecords(conferenceFile);
   conferenceCount = static_cast<int16_t>(recordCount(conferenceFile));
   closeRecordFile(conferenceFile);
 

@@ -6,39 +6,40 @@
 
 namespace {
 
-[[noreturn]] void netMissing(AddressKind kind) {
+const char* kindName(AddressKind kind) {
   switch (kind) {
-    case AddressKind::Address: fatalError("Net not specified in address: zone:net/node!");
-    case AddressKind::FakeAddress: fatalError("Net not specified in fakeaddress: zone:net/node!");
+    case AddressKind::Address: return "address";
+    case AddressKind::FakeAddress: return "fakeaddress";
     case AddressKind::Aka: break;
   }
-  fatalError("Net not specified in aka: zone:net/node!");
-}
-
-[[noreturn]] void nodeMissing(AddressKind kind) {
-  switch (kind) {
-    case AddressKind::Address: fatalError("Node not specified in address: zone:net/node!");
-    case AddressKind::FakeAddress: fatalError("Node not specified in fakeaddress: zone:net/node!");
-    case AddressKind::Aka: break;
-  }
-  fatalError("Node not specified in aka: zone:net/node!");
+  return "aka";
 }
 
 }  // namespace
 
 // zone:net/node[.point]; whatever follows the last number (a domain, blanks)
 // is ignored, and no part is range-checked.
-FidoAddress parseFidoAddress(const std::string& text, AddressKind kind) {
+bool parseFidoAddress(const std::string& text, AddressKind kind, FidoAddress& address, std::string& fault) {
   const char* start = text.c_str();
-  FidoAddress address;
+  address = FidoAddress{};
   address.zone = parseDecimal(start);
   const char* colon = std::strchr(start, ':');
-  if (colon == nullptr) netMissing(kind);
+  const char* slash = colon != nullptr ? std::strchr(colon + 1, '/') : nullptr;
+  if (slash == nullptr) {
+    fault = std::string(colon == nullptr ? "Net" : "Node") + " not specified in " + kindName(kind) + ": zone:net/node!";
+    address = FidoAddress{};
+    return false;
+  }
   address.net = parseDecimal(colon + 1);
-  const char* slash = std::strchr(colon + 1, '/');
-  if (slash == nullptr) nodeMissing(kind);
   address.node = parseDecimal(slash + 1);
   const char* dot = std::strchr(slash + 1, '.');
   address.point = dot != nullptr ? parseDecimal(dot + 1) : 0;
+  return true;
+}
+
+FidoAddress parseFidoAddress(const std::string& text, AddressKind kind) {
+  FidoAddress address;
+  std::string fault;
+  if (!parseFidoAddress(text, kind, address, fault)) fatalError("%s", fault.c_str());
   return address;
 }

@@ -1,6 +1,10 @@
 #include "config/run_config.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/fatal_error.h"
 #include "config/text_routines.h"
@@ -9,10 +13,6 @@
 RunConfig runConfig;
 
 namespace {
-
-// The line reader hands out at most 127 characters a time; the rest of a
-// longer line comes back as a line of its own.
-constexpr int lineBufferSize = 128;
 
 enum class Key { Velmor, Address, FakeAddress, Aka, Tagline, Conf, HConf, IConf, LogFile, Msgid, Tzutc, Charset };
 
@@ -40,6 +40,22 @@ SwitchTexts switchTexts;
 // The line being read, for the notes on ignored lines.
 int lineNumber = 0;
 
+// The faults found, in the order a run meets them. Reading goes on past a
+// fault, so a check can list them all; only what comes after a fault is
+// added, so the first is always the one a run ends with.
+std::vector<std::string> faults;
+bool tooManyLinks = false, tooManyAkas = false;
+
+void fault(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void fault(const char* format, ...) {
+  char text[1024];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  faults.emplace_back(text);
+}
+
 void noteIgnored(const char* line, const char* reason) {
   runConfig.ignoredLines.push_back({lineNumber, line, reason});
 }
@@ -65,6 +81,16 @@ size_t valueOffset(const char* upper, const char* name) {
   return 0;
 }
 
+void trimField(std::string& text) {
+  size_t last = text.find_last_not_of(' ');
+  if (last == std::string::npos) {
+    text.clear();
+    return;
+  }
+  text.erase(last + 1);
+  text.erase(0, text.find_first_not_of(' '));
+}
+
 // Conference number, comma, echo directory; lines without a comma or without
 // a directory are passed over.
 void addLink(const char* line, const char* value, Key key) {
@@ -75,21 +101,26 @@ void addLink(const char* line, const char* value, Key key) {
     noteIgnored(line, "no comma between conference and directory");
     return;
   }
-  char directory[lineBufferSize];
-  std::strcpy(directory, comma + 1);
-  trimSpaces(directory);
-  if (directory[0] == '\0') {
+  std::string directory = comma + 1;
+  trimField(directory);
+  if (directory.empty()) {
     noteIgnored(line, "no echo directory");
     return;
   }
   // A cut directory would name some other directory, so a long one is
   // refused rather than shortened.
-  if (std::strlen(directory) > maxDirectoryLength)
-    fatalError("Echo directory too long in HARLOW.CFG (at most %zu characters): conference %d", maxDirectoryLength,
-               link.conference);
+  if (directory.size() > maxDirectoryLength) {
+    fault("Echo directory too long in HARLOW.CFG (at most %zu characters): conference %d", maxDirectoryLength,
+          link.conference);
+    return;
+  }
   // The table holds maxLinks links, far beyond any Velmor setup; silently
   // dropping a link would leave a conference unexchanged, so the run stops.
-  if (runConfig.links.size() >= static_cast<size_t>(maxLinks)) fatalError("Too many conference links in HARLOW.CFG (at most %d)!", maxLinks);
+  if (runConfig.links.size() >= static_cast<size_t>(maxLinks)) {
+    if (!tooManyLinks) fault("Too many conference links in HARLOW.CFG (at most %d)!", maxLinks);
+    tooManyLinks = true;
+    return;
+  }
   link.directory = directory;
   link.highAscii = key != Key::Conf;
   link.viaFakeAddress = key == Key::IConf;
@@ -109,8 +140,11 @@ void takeLine(const char* line, const char* upper) {
       case Key::Aka:
         // Dropping an address would misroute netmail without a word, so an
         // AKA line beyond the table ends the run.
-        if (runConfig.akaTexts.size() >= static_cast<size_t>(maxAkas))
-          fatalError("Too many AKA lines in HARLOW.CFG (at most %d)!", maxAkas);
+        if (runConfig.akaTexts.size() >= static_cast<size_t>(maxAkas)) {
+          if (!tooManyAkas) fault("Too many AKA lines in HARLOW.CFG (at most %d)!", maxAkas);
+          tooManyAkas = true;
+          break;
+        }
         runConfig.akaTexts.emplace_back(value);
         break;
       case Key::Conf:
@@ -135,22 +169,12 @@ void takeLine(const char* line, const char* upper) {
   if (looksLikeKeyLine(upper)) noteIgnored(line, "unknown key");
 }
 
-void trimField(std::string& text) {
-  size_t last = text.find_last_not_of(' ');
-  if (last == std::string::npos) {
-    text.clear();
-    return;
-  }
-  text.erase(last + 1);
-  text.erase(0, text.find_first_not_of(' '));
-}
-
 // Values are checked as they are finally kept (after the closing trim), so a
 // line that a later one replaces is never held against the file. A cut
 // value would be a different address or tagline, so it is refused.
 void checkLength(const std::string& value, const char* key) {
   if (value.size() > maxValueLength)
-    fatalError("Value too long in HARLOW.CFG (at most %zu characters): %s", maxValueLength, key);
+    fault("Value too long in HARLOW.CFG (at most %zu characters): %s", maxValueLength, key);
 }
 
 // YES or NO in any letter case, blanks around it allowed; anything else,
@@ -163,38 +187,69 @@ bool switchValue(bool seen, std::string text, const char* key) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (upper == "YES") return true;
   if (upper == "NO") return false;
-  fatalError("Invalid value in HARLOW.CFG (YES or NO): %s=%s", key, text.c_str());
+  fault("Invalid value in HARLOW.CFG (YES or NO): %s=%s", key, text.c_str());
+  return false;
 }
 
+// A key line that holds a NUL byte is damaged (or made to look like another
+// line to a reader that stops at the NUL): rather than guess which part was
+// meant, the run stops before anything is touched.
+void refuseNulInKeyLine(const std::string& line) {
+  std::string visible;
+  for (char c : line)
+    if (c != '\0') visible += c;
+  upperCase(visible.data());
+  if (looksLikeKeyLine(visible.c_str()))
+    fault("HARLOW.CFG line %d holds a NUL byte; the run ends before anything is touched", lineNumber);
+}
+
+void takeWholeLine(std::string line) {
+  // Text-mode line ends: CR LF and LF; more CRs before the LF, and blanks,
+  // are trimmed with the trailing blanks.
+  size_t last = line.find_last_not_of("\r ");
+  line.erase(last == std::string::npos ? 0 : last + 1);
+  line.erase(0, line.find_first_not_of(' '));
+  if (line.find('\0') != std::string::npos) {
+    refuseNulInKeyLine(line);
+    return;  // a note line: nothing in it is read
+  }
+  std::string upper = line;
+  upperCase(upper.data());
+  takeLine(line.c_str(), upper.c_str());
+}
+
+// Whole lines, however long: a note line never turns into a key line in its
+// tail. A Ctrl-Z ends the text, as in every DOS text file.
 void readLines(Stream* stream) {
-  char line[lineBufferSize];
-  char upper[lineBufferSize];
-  bool lineEnded = true;
+  int32_t length = fileLength(stream);
+  std::string text(static_cast<size_t>(std::max<int32_t>(length, 0)), '\0');
+  size_t got = text.empty() ? 0 : lockedRead(text.data(), 1, text.size(), stream);
+  text.resize(got);
+  text = text.substr(0, text.find('\x1a'));
   lineNumber = 0;
-  while (lockedReadLine(line, lineBufferSize, stream) != nullptr) {
-    // A piece of a long line keeps the number of the line it belongs to.
-    if (lineEnded) ++lineNumber;
-    size_t length = std::strlen(line);
-    lineEnded = length > 0 && line[length - 1] == '\n';
-    stripNewline(line);
-    trimSpaces(line);
-    std::strcpy(upper, line);
-    upperCase(upper);
-    takeLine(line, upper);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    ++lineNumber;
+    takeWholeLine(text.substr(start, end - start));
+    start = end + 1;
   }
 }
 
 }  // namespace
 
-void loadConfiguration() {
+std::vector<std::string> readConfiguration() {
   // Starts from the empty configuration, so a second load (the tests load
   // many) sees nothing of the first.
   runConfig = RunConfig{};
   switchTexts = SwitchTexts{};
+  faults.clear();
+  tooManyLinks = tooManyAkas = false;
   {
     // Closed at the end of the block, also when a test's fatal hook throws.
     StreamHandle stream = openShared("HARLOW.CFG", "r+t", ShareMode::DenyNone);
-    if (!stream) fatalError("Unable to find HARLOW.CFG");
+    if (!stream) return {"Unable to find HARLOW.CFG"};
     readLines(stream.get());
   }
   trimField(runConfig.mainDirectory);
@@ -209,16 +264,25 @@ void loadConfiguration() {
   for (const std::string& aka : runConfig.akaTexts) checkLength(aka, "AKA");
   checkLength(runConfig.logFile, "LOGFILE");
 
-  if (runConfig.mainDirectory.empty()) fatalError("Velmor main directory not specified!");
-  if (runConfig.addressText.empty()) fatalError("Address not specified!");
-  if (runConfig.tagline.empty()) fatalError("Tagline not specified!");
+  if (runConfig.mainDirectory.empty()) fault("Velmor main directory not specified!");
+  if (runConfig.addressText.empty()) fault("Address not specified!");
+  if (runConfig.tagline.empty()) fault("Tagline not specified!");
   runConfig.msgid = switchValue(switchTexts.msgidSeen, switchTexts.msgid, "MSGID");
   runConfig.tzutc = switchValue(switchTexts.tzutcSeen, switchTexts.tzutc, "TZUTC");
   runConfig.charset = switchValue(switchTexts.charsetSeen, switchTexts.charset, "CHARSET");
 
-  runConfig.address = parseFidoAddress(runConfig.addressText, AddressKind::Address);
-  if (!runConfig.fakeAddressText.empty())
-    runConfig.fakeAddress = parseFidoAddress(runConfig.fakeAddressText, AddressKind::FakeAddress);
+  std::string problem;
+  if (!runConfig.addressText.empty() && !parseFidoAddress(runConfig.addressText, AddressKind::Address, runConfig.address, problem))
+    faults.push_back(problem);
+  if (!runConfig.fakeAddressText.empty() &&
+      !parseFidoAddress(runConfig.fakeAddressText, AddressKind::FakeAddress, runConfig.fakeAddress, problem))
+    faults.push_back(problem);
   for (size_t i = 0; i < runConfig.akaTexts.size(); ++i)
-    runConfig.akas[i] = parseFidoAddress(runConfig.akaTexts[i], AddressKind::Aka);
+    if (!parseFidoAddress(runConfig.akaTexts[i], AddressKind::Aka, runConfig.akas[i], problem)) faults.push_back(problem);
+  return faults;
+}
+
+void loadConfiguration() {
+  std::vector<std::string> found = readConfiguration();
+  if (!found.empty()) fatalError("%s", found.front().c_str());
 }

@@ -60,10 +60,18 @@ struct RunConfig {
 extern RunConfig runConfig;
 
 // Reads HARLOW.CFG from the current directory into runConfig (which it
-// clears first), or ends the run through FatalErrorHook with the first fault
-// found.
+// clears first) and returns every fault found, in the order a run meets
+// them: the first is the one loadConfiguration ends the run with. Empty when
+// the configuration can be used. Nothing is written or locked.
+std::vector<std::string> readConfiguration();
+// readConfiguration, then the first fault, if any, ends the run through
+// FatalErrorHook.
 void loadConfiguration();
 
-// The kind only picks the wording of the two fatal messages (no ":", no "/").
+// The kind only picks the wording of the two messages (no ":", no "/").
 enum class AddressKind { Address, FakeAddress, Aka };
+// False with the message in fault (and address all 0) when the text has no
+// net or no node.
+bool parseFidoAddress(const std::string& text, AddressKind kind, FidoAddress& address, std::string& fault);
+// The same; a fault ends the run through FatalErrorHook.
 FidoAddress parseFidoAddress(const std::string& text, AddressKind kind);

@@ -79,12 +79,20 @@ TEST(LoadConfiguration, KeyLines) {
        "VELMOR =  C:\\Velmor Bbs\\\nADDRESS=  2:345/6.7@fidonet\nTAGLINE =   The  Harbour BBS\n",
        "velmor=[C:\\Velmor Bbs\\] address=[2:345/6.7@fidonet]=2:345/6.7 tagline=[The  Harbour BBS] fake=[]=0:0/0.0 "
        "akas=() links=()"},
-      // The piece boundary falls right before the key: 127 characters, then
-      // the 73 of "TAGLINE=" and its value.
-      {"a line of 200 characters reads as two",
-       kBase + std::string(127, 'x') + "TAGLINE=" + std::string(65, 'y') + "\n",
-       "velmor=[c:\\bbs] address=[1:2/3]=1:2/3.0 tagline=[" + std::string(65, 'y') +
-           "] fake=[]=0:0/0.0 akas=() links=()"},
+      // A line is read whole, however long: a key in a note line's tail,
+      // where a 128-byte line buffer would have cut it, stays a note.
+      {"a key at character 128 of a note line stays a note",
+       kBase + std::string(127, 'x') + "TAGLINE=" + std::string(65, 'y') + "\n" + std::string(128, ';') +
+           "CONF=5,c:\\x\n",
+       baseWith("", "")},
+      {"a long key line is one line", kBase + "CONF=5," + std::string(150, ' ') + "c:\\x\n", baseWith("", "5/0/0/C:\\X")},
+      {"CR CR LF: every trailing CR goes", "VELMOR=c:\\bbs\r\r\nADDRESS=1:2/3 \r\r\nTAGLINE=T\r\r\nCONF=1,c:\\x\r\r\n",
+       baseWith("", "1/0/0/C:\\X")},
+      {"a NUL in a key line ends the run", kBase + "CONF=1,c:\\x\nHCO" + std::string(1, '\0') + "NF=2,c:\\y\n",
+       "fatal: HARLOW.CFG line 5 holds a NUL byte; the run ends before anything is touched"},
+      {"a NUL after a key line's value", kBase + "TAGLINE=T" + std::string(1, '\0') + "x\n",
+       "fatal: HARLOW.CFG line 4 holds a NUL byte; the run ends before anything is touched"},
+      {"a NUL in a note line is no matter", kBase + ";note" + std::string(1, '\0') + "CONF=1,c:\\x\n", baseWith("", "")},
   });
 }
 
@@ -273,6 +281,31 @@ TEST(LoadConfiguration, LogFileAndIgnoredKeyLines) {
   }
   writeWholeFile(dir.path() / "HARLOW.CFG", kBase + "LOGFILE=" + std::string(81, 'l') + "\n");
   EXPECT_THROW(loadConfiguration(), FatalCaught);
+}
+
+// Every fault in the order a run meets them, the first being the one the
+// loader ends the run with; lines after a fault are still read.
+TEST(ConfigurationFaults, AllAreListedAndTheFirstIsTheLoadersFatal) {
+  TempDir dir;
+  CatchFatal fatal;
+  writeWholeFile(dir.path() / "HARLOW.CFG", "CONF=1," + std::string(80, 'd') + "\n"
+                                            "ADDRESS=234/5\nFAKEADDRESS=1:2\nMSGID=maybe\nCONF=2,echo\n");
+  std::vector<std::string> faults = readConfiguration();
+  std::vector<std::string> expected = {"Echo directory too long in HARLOW.CFG (at most 79 characters): conference 1",
+                                       "Velmor main directory not specified!",
+                                       "Tagline not specified!",
+                                       "Invalid value in HARLOW.CFG (YES or NO): MSGID=maybe",
+                                       "Net not specified in address: zone:net/node!",
+                                       "Node not specified in fakeaddress: zone:net/node!"};
+  EXPECT_EQ(faults, expected);
+  ASSERT_EQ(runConfig.links.size(), 1u) << "the link after the fault was read";
+  EXPECT_EQ(runConfig.links[0].directory, "ECHO");
+  EXPECT_EQ(fatalMessageOf(loadConfiguration), expected.front());
+
+  writeWholeFile(dir.path() / "HARLOW.CFG", kBase + "AKA=1:2/3\nAKA=1:2\n");
+  EXPECT_EQ(readConfiguration(), std::vector<std::string>{"Node not specified in aka: zone:net/node!"});
+  std::filesystem::remove(dir.path() / "HARLOW.CFG");
+  EXPECT_EQ(readConfiguration(), std::vector<std::string>{"Unable to find HARLOW.CFG"});
 }
 
 }  // namespace

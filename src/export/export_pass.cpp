@@ -107,6 +107,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -212,8 +213,11 @@ class Publication {
   int32_t pointer() const { return highPointer_; }
 
   // names: the directory's hidden names (those of other conferences and
-  // programs are passed by).
-  void settleLeftovers(const std::vector<std::string>& names);
+  // programs are passed by). proof: empty when the open leftover holds
+  // the message its name gives, else why it does not.
+  using LeftoverProof = std::function<std::string(Stream*, const platform::FileFacts&, int32_t msgNumber)>;
+  void settleLeftovers(const std::vector<std::string>& names, const LeftoverProof& proof, RunProgress& progress,
+                       ConferenceCounts& counts);
   // The message in msgBuffer, `bytes` long, as message `msgNumber`.
   void add(int32_t msgNumber, size_t bytes);
   // A message looked at and not exported.
@@ -227,6 +231,7 @@ class Publication {
     return path;
   }
   void movePointer(int32_t to, bool durable);
+  int32_t highestLinkedLeftover(const std::vector<std::string>& names);
   void publish(const std::string& temporary);
   void syncTemporaries();
 
@@ -269,37 +274,71 @@ void Publication::publish(const std::string& temporary) {
   }
 }
 
-void Publication::settleLeftovers(const std::vector<std::string>& names) {
-  struct Leftover {
-    std::string name;
-    int32_t msgNumber;
-    bool linked;
-  };
-  std::vector<Leftover> leftovers;
+// The highest message number among the leftovers with two links, 0 when
+// none has: a bound only, the proof comes with each leftover.
+int32_t Publication::highestLinkedLeftover(const std::vector<std::string>& names) {
+  int32_t highest = 0;
+  for (const std::string& name : names) {
+    std::optional<int32_t> msgNumber = temporaryMessageNumber(name, conference_);
+    if (!msgNumber || *msgNumber <= highest) continue;
+    StreamHandle file = openShared(pathOf(name), "rb", ShareMode::DenyNone);
+    if (file && file->facts().links >= 2) highest = *msgNumber;
+  }
+  return highest;
+}
+
+// A leftover's name is only a claim: anyone who may write the echo
+// directory can make one, even with two links. Before it moves the pointer,
+// is published or is removed as published, it has to show that it is the
+// stored message built from the Velmor message its name gives; anything
+// else is left where it lies, logged, and moves nothing. Only a single-link
+// one above the pointer (a cut temporary of ours) goes without a proof:
+// its message is exported again by this pass anyway.
+void Publication::settleLeftovers(const std::vector<std::string>& names, const LeftoverProof& proof,
+                                  RunProgress& progress, ConferenceCounts& counts) {
+  std::vector<std::string> published;
   int32_t pointer = highPointer_;
+  // The links of a batch may reach the disk in any order (a power cut), so
+  // a single-link leftover below a linked one of its batch was never
+  // published either way: its text and CRC were synced before the batch's
+  // first link, and it is published now like one below the pointer.
+  int32_t unpublishedBelow = std::max(highPointer_, highestLinkedLeftover(names));
+  auto passOver = [&](const std::string& name, const std::string& why) {
+    ++counts.strayNames;
+    progress.leftAlone(name, "not taken as a leftover of ours: " + why);
+  };
   for (const std::string& name : names) {
     std::optional<int32_t> msgNumber = temporaryMessageNumber(name, conference_);
     if (!msgNumber) continue;
-    StreamHandle file = openShared(pathOf(name), "r+b", ShareMode::DenyNone);
-    if (!file) fatalError("Unable to open file: %s!", pathOf(name).c_str());
-    platform::FileFacts facts = file->facts();
-    file.reset();  // before the file is published or removed
-    leftovers.push_back({name, *msgNumber, facts.links >= 2});
-    if (facts.links >= 2) pointer = std::max(pointer, *msgNumber);
-  }
-  std::vector<std::string> published;
-  for (const Leftover& leftover : leftovers) {
-    if (leftover.linked) {
-      published.push_back(leftover.name);
-    } else if (leftover.msgNumber <= pointer) {
-      // Only a power cut gets here: the pointer, or a later link of the
-      // same batch, reached the disk and this link did not. Every text and
-      // CRC of a batch is on disk before its first publication.
-      publish(leftover.name);
-      published.push_back(leftover.name);
-    } else if (!platform::os().removeFile(pathOf(leftover.name))) {
-      fatalError("Unable to remove file: %s!", pathOf(leftover.name).c_str());
+    OpenFailure failure;
+    StreamHandle file = openShared(pathOf(name), "rb", ShareMode::DenyNone, &failure);
+    if (!file) {
+      passOver(name, failure.status == platform::OpenStatus::NotRegular
+                         ? std::string("a ") + platform::fileKindName(failure.kind)
+                         : "cannot be opened (" + platform::errorText(failure.error) + ")");
+      continue;
     }
+    platform::FileFacts facts = file->facts();
+    bool linked = facts.links >= 2;
+    if (!linked && *msgNumber > unpublishedBelow) {
+      file.reset();
+      if (!platform::os().removeFile(pathOf(name))) fatalError("Unable to remove file: %s!", pathOf(name).c_str());
+      continue;
+    }
+    std::string refused = proof(file.get(), facts, *msgNumber);
+    file.reset();  // before the file is published or removed
+    if (!refused.empty()) {
+      passOver(name, refused);
+      continue;
+    }
+    if (linked) {
+      pointer = std::max(pointer, *msgNumber);
+    } else {
+      // Only a power cut gets here: the pointer, or a later link of the same
+      // batch, reached the disk and this link did not.
+      publish(name);
+    }
+    published.push_back(name);
   }
   if (published.empty()) return;
   platform::os().syncDirectory(directory_);
@@ -366,6 +405,33 @@ void Publication::finishBatch() {
   batch_.clear();
 }
 
+// The cheap proof of a leftover: a number no higher than the conference's
+// highest, a header record with exactly that number, a size a stored
+// message can have, and the names, subject and date-time its header would
+// get from that record.
+std::string leftoverRefusal(Stream* file, const platform::FileFacts& facts, int32_t msgNumber, const AreaLink& link,
+                            const RunConfig& config, bool netmail) {
+  if (msgNumber > conferenceFile.record.highestMsgNumber()) return "its number is above the conference's highest";
+  int16_t record = findFirstHeaderFrom(msgNumber);
+  if (record == -1) return "no such message";
+  readHeader(record);
+  if (headerFile.record.msgNumber() != msgNumber) return "no such message";
+  if (!facts.ok || facts.size <= static_cast<int64_t>(storedMsgHeaderSize) ||
+      facts.size > static_cast<int64_t>(sizeof(MsgBuffer)))
+    return "its size is no stored message's";
+  StoredMsgHeader expected, found;
+  setHeader(expected, headerFile.record, link, config, netmail);
+  if (lockedRead(found.bytes.data(), storedMsgHeaderSize, 1, file) != 1) return "its header cannot be read";
+  auto same = [&](size_t offset, size_t width) {
+    return std::memcmp(expected.bytes.data() + offset, found.bytes.data() + offset, width) == 0;
+  };
+  if (!same(StoredMsgHeader::fromUserNameOffset, 2 * StoredMsgHeader::nameWidth) ||
+      !same(StoredMsgHeader::subjectOffset, StoredMsgHeader::subjectWidth) ||
+      !same(StoredMsgHeader::dateTimeOffset, StoredMsgHeader::dateTimeWidth))
+    return "its header is not that message's";
+  return "";
+}
+
 // Before a pointer moves, the echo directory must be able to take the files.
 void checkEchoDirectory(const std::string& directory) {
   platform::DirectoryCheck check = platform::os().checkDirectory(directory);
@@ -397,9 +463,12 @@ void exportConference(const AreaLink& link, const RunConfig& config, RunProgress
   int16_t records = usableHeaderCount();
 
   Publication publication(link, readHighPointer(conference), fileNumber, storedNames);
-  publication.settleLeftovers(hiddenNames ? *hiddenNames
-                                          : platform::os().findFiles(link.directory + "\\" +
-                                                                     temporaryPattern(conference)));
+  auto proof = [&](Stream* file, const platform::FileFacts& facts, int32_t msgNumber) {
+    return leftoverRefusal(file, facts, msgNumber, link, config, netmail);
+  };
+  publication.settleLeftovers(
+      hiddenNames ? *hiddenNames : platform::os().findFiles(link.directory + "\\" + temporaryPattern(conference)),
+      proof, progress, counts);
 
   progress.exportStarted();
   int32_t lookedAt = publication.pointer();

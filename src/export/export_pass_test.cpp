@@ -126,3 +126,69 @@ TEST(ExportPass, MsgidSerialsReachTheDiskBeforeTheirRecordsAndBeforeAnyPublicati
 }
 
 }  // namespace
+
+// A leftover temporary moves the pointer, is published or is removed as
+// published only when it proves to be the stored message built from the
+// Velmor message its name gives. Messages 1 to 3 are network messages, the
+// pointer stands at 1; "ours" is message 2's header as the export builds it.
+TEST(ExportPass, ALeftoverMovesThePointerOnlyWhenItProvesToBeOurs) {
+  using testing_support::storedMessageBytes;
+  const testing_support::StoredFields ours{.from = "Fixture Author", .subject = "Fixture subject",
+                                           .dateTime = "15 Jan 94  10:30:00"};
+  testing_support::StoredFields otherSubject = ours;
+  otherSubject.subject = "Planted";
+  testing_support::StoredFields otherDate = ours;
+  otherDate.dateTime = "16 Jan 94  10:30:00";
+  const std::string body = "\x01INTL 0:234/5 0:234/5\rtwo\r\n";
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string bytes;  // empty: a symbolic link swapped in after the listing
+    int64_t links;
+    int32_t pointer;    // after the pass
+    int exported;
+    size_t published;   // stored messages in the directory after the pass
+    bool left;          // the leftover still lies there, as it lay
+    int passedOver;
+  };
+  const std::string mine = storedMessageBytes(ours, body);
+  const Case cases[] = {
+      {"published above the pointer: the pointer passes it", ".harlow-1-2.tmp", mine, 2, 3, 1, 1, false, 0},
+      {"published, the pointer already past it: removed", ".harlow-1-1.tmp", mine, 2, 3, 2, 2, false, 0},
+      {"not published below the pointer: published now", ".harlow-1-1.tmp", mine, 1, 3, 2, 3, false, 0},
+      {"a number above the conference's highest", ".harlow-1-2000000000.tmp", mine, 2, 3, 2, 2, true, 1},
+      {"another subject", ".harlow-1-1.tmp", storedMessageBytes(otherSubject, body), 2, 3, 2, 2, true, 1},
+      {"another date", ".harlow-1-1.tmp", storedMessageBytes(otherDate, body), 2, 3, 2, 2, true, 1},
+      {"a header and no text", ".harlow-1-1.tmp", mine.substr(0, 190), 2, 3, 2, 2, true, 1},
+      {"not ours below the pointer: never published", ".harlow-1-1.tmp", storedMessageBytes(otherSubject, body), 1, 3,
+       2, 2, true, 1},
+      {"a symbolic link", ".harlow-1-2.tmp", "", 2, 3, 2, 2, false, 1},
+      {"not published above the pointer: a cut one of ours, removed", ".harlow-1-2.tmp", "cut", 1, 3, 2, 2, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PassRig rig;
+    int echo = rig.tree.addConference("Fido Echo", networkConference);
+    for (const char* text : {"one", "two", "three"}) rig.tree.appendMessage(echo, {.lines = {text}, .status = networkMessage});
+    rig.startRun({1});
+    std::string path = "ECHO\\" + c.name;
+    if (c.bytes.empty()) {
+      rig.system.fake.specials[path] = platform::FileKind::Link;
+    } else {
+      rig.system.fake.addFile(path, c.bytes);
+      rig.system.fake.find(path)->links = c.links;
+    }
+    rig.link.conference = static_cast<int16_t>(echo);
+    std::vector<std::string> names;
+    std::vector<std::string> hidden = {c.name};
+
+    exportConference(rig.link, runConfig, rig.progress, rig.counts, names, &hidden);
+
+    EXPECT_EQ(rig.highPointerOf(echo), c.pointer);
+    EXPECT_EQ(rig.counts.exported, c.exported);
+    EXPECT_EQ(names.size(), c.published);
+    EXPECT_EQ(rig.system.fake.find(path) != nullptr, c.left);
+    if (c.left) EXPECT_EQ(rig.bytesOf(path), c.bytes) << "left as it lay";
+    EXPECT_EQ(rig.counts.strayNames, c.passedOver);
+  }
+}

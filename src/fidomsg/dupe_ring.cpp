@@ -45,8 +45,14 @@ void encodeRing(const DupeRing& ring, uint8_t* bytes) {
 // short one.
 void createRingFile(const std::string& name) {
   std::string temporary = ".harlow-ring-" + name + ".tmp";
-  StreamHandle file = openShared(temporary, "w+b", ShareMode::DenyWrite);
-  if (!file) fatalError("Disk write error: %s!", name.c_str());
+  // Created, never found: a name already there (the leftover of a crashed
+  // run, or a link someone planted) is removed, never written through, and
+  // a name that cannot be had stops the run.
+  platform::OpenStatus status;
+  StreamHandle file = openShared(temporary, "w+bx", ShareMode::DenyWrite, &status);
+  if (!file && status == platform::OpenStatus::Exists && platform::os().removeFile(temporary))
+    file = openShared(temporary, "w+bx", ShareMode::DenyWrite, &status);
+  if (!file) fatalError("Unable to create %s (for %s): the name is taken or cannot be created!", temporary.c_str(), name.c_str());
   uint8_t bytes[ringFileSize];
   encodeRing(DupeRing{}, bytes);
   size_t written = lockedWrite(bytes, ringFileSize, 1, file.get());

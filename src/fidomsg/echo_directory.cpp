@@ -21,17 +21,38 @@ bool isStoredMessageName(const std::string& fileName) {
   return digits > 0 && fileName.size() == digits + 4 && asciiEqualIgnoringCase(fileName.substr(digits), ".MSG");
 }
 
-std::vector<std::string> listStoredMessages(const std::string& directory, std::vector<std::string>* hidden) {
-  if (!hidden) return platform::os().findFiles(directory + "\\*.MSG");
+namespace {
+
+// Only names like ours are worth a line in the log; a sub-directory a
+// sysop keeps in the echo directory is no news.
+void keepLikeOurs(std::vector<platform::PassedOverName>& passedOver, std::vector<platform::PassedOverName>* notFiles) {
+  if (!notFiles) return;
+  for (platform::PassedOverName& entry : passedOver)
+    if (platform::matchesWildcard("*.MSG", entry.name) || platform::matchesWildcard(".harlow-*", entry.name))
+      notFiles->push_back(std::move(entry));
+}
+
+}  // namespace
+
+std::vector<std::string> listStoredMessages(const std::string& directory, std::vector<std::string>* hidden,
+                                            std::vector<platform::PassedOverName>* notFiles) {
+  std::vector<platform::PassedOverName> passedOver;
+  std::vector<platform::PassedOverName>* others = notFiles ? &passedOver : nullptr;
+  if (!hidden) {
+    std::vector<std::string> stored = platform::os().findFiles(directory + "\\*.MSG", others);
+    keepLikeOurs(passedOver, notFiles);
+    return stored;
+  }
   // One reading of the directory for both: a large echo directory costs a
   // noticeable part of a run each time it is read.
   std::vector<std::string> stored;
-  for (std::string& name : platform::os().findFiles(directory + "\\*")) {
+  for (std::string& name : platform::os().findFiles(directory + "\\*", others)) {
     if (name[0] == '.')
       hidden->push_back(std::move(name));
     else if (platform::matchesWildcard("*.MSG", name))
       stored.push_back(std::move(name));
   }
+  keepLikeOurs(passedOver, notFiles);
   return stored;
 }
 

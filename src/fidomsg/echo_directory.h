@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system.h"
+
 // The value of a name's leading decimal digits, 0 when it has none, taken at
 // its whole value (never cut to 16 bits); capped far above any real number.
 int64_t storedMessageNumber(const std::string& fileName);
@@ -21,7 +23,10 @@ bool isStoredMessageName(const std::string& fileName);
 // then stands.
 // With `hidden`, the names starting with a dot (where the export's
 // temporaries are) go there, from the same reading of the directory.
-std::vector<std::string> listStoredMessages(const std::string& directory, std::vector<std::string>* hidden = nullptr);
+// With `notFiles`, the names like ours (*.MSG, .harlow-*) that are no
+// regular file go there with what they are; links are never followed.
+std::vector<std::string> listStoredMessages(const std::string& directory, std::vector<std::string>* hidden = nullptr,
+                                            std::vector<platform::PassedOverName>* notFiles = nullptr);
 
 // The highest number among the names, 0 when there are none.
 int64_t highestStoredMessageNumber(const std::vector<std::string>& names);

@@ -35,6 +35,12 @@ void store32(uint8_t* p, uint32_t value) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+// The journal begins with a 4-byte mark, written and synced before the
+// conference's first posting: while it is there, an import of ours into the
+// conference has not finished, and a torn header at the end of the header
+// file is ours.
+constexpr int64_t markSize = 4;
+
 std::vector<Entry> readEntries() {
   std::vector<Entry> entries;
   int32_t length = fileLength(journal.get());
@@ -43,12 +49,23 @@ std::vector<Entry> readEntries() {
                          lockedRead(bytes.data(), 1, bytes.size(), journal.get()) != bytes.size()))
     fatalError("Disk read error: %s!", journalName.c_str());
   // A cut entry (a power cut in its write) counts as not written.
-  for (size_t at = 0; at + entrySize <= bytes.size(); at += entrySize) {
+  size_t at = markSize;
+  for (; at + entrySize <= bytes.size(); at += entrySize) {
     const uint8_t* p = bytes.data() + at;
     entries.push_back({load32(p), static_cast<int32_t>(load32(p + 4)), static_cast<int32_t>(load32(p + 8))});
   }
-  journalEnd = static_cast<int64_t>(entries.size() * entrySize);
+  journalEnd = markSize + static_cast<int64_t>(entries.size() * entrySize);
   return entries;
+}
+
+std::string nameOfJournal(int16_t conference) { return std::to_string(conference) + ".PND"; }
+
+// Marks the import as begun, durably, name and all.
+void writeMark(bool created) {
+  uint8_t mark[markSize] = {'P', 'N', 'D', 1};
+  if (!journal->seek(0, platform::SeekFrom::Start) || lockedWrite(mark, markSize, 1, journal.get()) != 1 ||
+      !journal->syncData() || (created && !platform::os().syncDirectory(".")))
+    fatalError("Disk write error: %s!", journalName.c_str());
 }
 
 bool textWhole(Stream* textFile, int32_t textSize, const MessageHeaderRecord& header) {
@@ -59,7 +76,8 @@ bool textWhole(Stream* textFile, int32_t textSize, const MessageHeaderRecord& he
          last == '\0';
 }
 
-// Cuts off the trailing headers a power cut left without their text, and
+// Cuts off the trailing headers a power cut left without their text (only
+// whole records are looked at), and
 // moves the conference's counter up to the last header. Returns the headers.
 int16_t mendMessageBase(int16_t conference, Stream* textFile) {
   int32_t textSize = fileLength(textFile);
@@ -115,11 +133,26 @@ void movePointerOverOwnPostings(int16_t conference, const std::vector<Entry>& va
 
 }  // namespace
 
+void cutTornHeader(int16_t conference) {
+  platform::PathFacts journalFacts = platform::os().pathFacts(nameOfJournal(conference));
+  if (!journalFacts.exists || journalFacts.size < markSize) return;
+  std::string header = velmorDataPath(headerFileName(conference));
+  platform::PathFacts facts = platform::os().pathFacts(header);
+  constexpr int64_t recordSize = MessageHeaderRecord::size;
+  if (!facts.exists || facts.directory || facts.size % recordSize == 0) return;
+  openHeaderFile(conference);
+  if (!headerFile.stream->truncate(facts.size / recordSize * recordSize))
+    fatalError("Disk write error: %s!", headerFile.storedPath.c_str());
+  closeHeaderFile();
+}
+
 void settleImportJournal(int16_t conference) {
   journal.reset();
-  journalName = std::to_string(conference) + ".PND";
+  journalName = nameOfJournal(conference);
+  bool existed = platform::os().pathFacts(journalName).exists;
   journal = openOrCreateShared(journalName, ShareMode::DenyWrite);
   if (!journal) fatalError("Unable to open: %s", journalName.c_str());
+  bool marked = fileLength(journal.get()) >= markSize;
   std::vector<Entry> entries = readEntries();
 
   openHeaderFile(conference);
@@ -138,6 +171,7 @@ void settleImportJournal(int16_t conference) {
   }
   textFile.reset();
   closeHeaderFile();
+  if (!marked) writeMark(!existed);
 }
 
 void noteImportedMessage(uint32_t crc, int32_t firstNumber, int32_t lastNumber) {

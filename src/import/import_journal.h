@@ -3,9 +3,10 @@
 // message: the next run takes it for a duplicate), and syncing every posting
 // is dear. So the import enters its CRCs into the ring in memory only, and
 // writes each one, with the numbers of the postings it stands for, into the
-// conference's journal "%d.PND" (12 bytes each: CRC, first and last message
-// number, little-endian; 0 and 0 for a message refused, which posts
-// nothing). The ring reaches the disk at the end of the conference, after
+// conference's journal "%d.PND" (after a 4-byte mark, 12 bytes each: CRC,
+// first and last message number, little-endian; 0 and 0 for a message
+// refused, which posts nothing). The mark is synced before the first
+// posting, so a run finding it knows an import of ours did not finish. The ring reaches the disk at the end of the conference, after
 // the postings and their counters have been synced; then the journal is
 // emptied. The next run settles what a crash left in it before anything
 // else is done in the conference: an entry whose last posting is in the
@@ -21,6 +22,10 @@
 
 #include "platform/system.h"
 
+// Before the link's checks: while the conference's journal says an import of
+// ours was under way, a header file ending in a torn record (a power cut in
+// its append) is cut back to its whole records.
+void cutTornHeader(int16_t conference);
 // Before the conference's export. Also brings the message base into line
 // after a power cut: trailing headers whose text never reached the disk are
 // cut off, a conference counter behind its last header is moved up to it,

@@ -82,22 +82,65 @@ void syncPostings(Stream* textFile, int16_t conference) {
   syncHighPointerFile();
 }
 
-enum class ReadResult { Read, PassedBy, StillBeingWritten };
+enum class ReadResult { Read, PassedBy, StillBeingWritten, LeftAlone };
+
+struct StoredRead {
+  ReadResult result = ReadResult::PassedBy;
+  std::string why;  // LeftAlone: what stopped the read
+  bool notAFile = false;
+};
+
+// The waits for files that stay busy are spent once a run: the first stored
+// message that is still locked after every attempt costs the full minute,
+// any later one is tried once and left for the next run. A night of locked
+// files thus costs a minute, not a minute a file.
+bool busyWaitSpent = false;
+
+class RetriesForStoredMessage {
+ public:
+  RetriesForStoredMessage() : saved_(retryPolicy().attempts) {
+    if (busyWaitSpent) retryPolicy().attempts = 1;
+  }
+  ~RetriesForStoredMessage() { retryPolicy().attempts = saved_; }
+
+ private:
+  int saved_;
+};
+
+std::string openFailureText(const OpenFailure& failure) {
+  switch (failure.status) {
+    case platform::OpenStatus::NotRegular:
+      return std::string("a ") + platform::fileKindName(failure.kind) + ", not a file: never read";
+    case platform::OpenStatus::Busy: return "in use by another program; tried again by the next run";
+    case platform::OpenStatus::Missing: return "gone since the directory was read";
+    default:
+      return "cannot be opened (" + platform::errorText(failure.error) + "); tried again by the next run";
+  }
+}
+
+StoredRead leftAlone(std::string why, bool notAFile = false) { return {ReadResult::LeftAlone, std::move(why), notAFile}; }
 
 // Reads the stored message into msgBuffer. PassedBy for a header without
-// text, or a read whose lock never came (tried again on the next run since
-// its CRC is not entered); StillBeingWritten for a file another program is
-// still writing (see StillWritingRule).
-ReadResult readStoredMessage(const std::string& path) {
+// text; StillBeingWritten for a file another program is still writing (see
+// StillWritingRule); LeftAlone for one that cannot be opened or read, or is
+// no regular file (a link, a FIFO, a device swapped in since the listing):
+// that one file waits, the run goes on. Only read: a stored message is
+// never opened for writing.
+StoredRead readStoredMessage(const std::string& path) {
   if (path.size() > maxPathLength) fatalError("Path too long: %s", path.c_str());
-  StreamHandle file = openShared(path, "r+b", ShareMode::DenyNone);
-  if (!file) fatalError("Unable to open file: %s!", path.c_str());
+  RetriesForStoredMessage retries;
+  OpenFailure failure;
+  StreamHandle file = openShared(path, "rb", ShareMode::DenyNone, &failure);
+  if (!file) {
+    if (failure.status == platform::OpenStatus::Busy) busyWaitSpent = true;
+    return leftAlone(openFailureText(failure), failure.status == platform::OpenStatus::NotRegular);
+  }
   platform::FileFacts before = file->facts();
   int64_t size = before.ok ? before.size : fileLength(file.get());
   size_t wanted = static_cast<size_t>(importedTextLength(size));
   if (wanted == 0) {
     // A tosser that has created the file and not yet written it.
-    return before.ok && recentlyModified(before) ? ReadResult::StillBeingWritten : ReadResult::PassedBy;
+    return {before.ok && recentlyModified(before) ? ReadResult::StillBeingWritten : ReadResult::PassedBy, ""};
   }
   msgBuffer->header.clear();
   bool headerRead = lockedRead(msgBuffer->header.bytes.data(), storedMsgHeaderSize, 1, file.get()) == 1;
@@ -105,21 +148,29 @@ ReadResult readStoredMessage(const std::string& path) {
   bool whole = textRead > 0 && endsInNul(file.get(), size, textRead, wanted);
   platform::FileFacts after = file->facts();
   file.reset();
-  if (!headerRead || textRead == 0) return ReadResult::PassedBy;
-  if (!sameFile(before, after) || (!whole && recentlyModified(after))) return ReadResult::StillBeingWritten;
+  if (!headerRead || textRead == 0) {
+    // Its CRC is not entered, so the next run reads it again.
+    busyWaitSpent = true;
+    return leftAlone("cannot be read (locked by another program, or a read error); tried again by the next run");
+  }
+  if (!sameFile(before, after) || (!whole && recentlyModified(after))) return {ReadResult::StillBeingWritten, ""};
   msgBuffer->text[textRead] = '\0';
-  return ReadResult::Read;
+  return {ReadResult::Read, ""};
 }
 
 void importStoredMessage(ImportPosting& posting, const AreaLink& link, const RunConfig& config,
                          const std::string& foundName) {
   ConferenceCounts& counts = *posting.counts;
-  ReadResult read = readStoredMessage(storedMessagePath(link.directory, foundName));
-  if (read == ReadResult::StillBeingWritten) {
+  StoredRead read = readStoredMessage(storedMessagePath(link.directory, foundName));
+  if (read.result == ReadResult::StillBeingWritten) {
     ++counts.stillBeingWritten;
     posting.progress->leftAlone(foundName, "still being written; taken by the next run");
   }
-  if (read != ReadResult::Read) return;
+  if (read.result == ReadResult::LeftAlone) {
+    ++(read.notAFile ? counts.notFiles : counts.unreadable);
+    posting.progress->leftAlone(foundName, read.why);
+  }
+  if (read.result != ReadResult::Read) return;
   ++counts.read;
   uint32_t crc = prepareImportedText(msgBuffer->text, bodyBuffer->text);
   if (findInSortedRing(crc) != -1) {
@@ -154,6 +205,16 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const Run
 }
 
 }  // namespace
+
+void resetStoredMessageWaits() { busyWaitSpent = false; }
+
+void reportNotFiles(const std::vector<platform::PassedOverName>& names, RunProgress& progress,
+                    ConferenceCounts& counts) {
+  for (const platform::PassedOverName& name : names) {
+    ++counts.notFiles;
+    progress.leftAlone(name.name, std::string("a ") + platform::fileKindName(name.kind) + ", not a file: never opened");
+  }
+}
 
 void importConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
                       ConferenceCounts& counts, const std::vector<std::string>& storedNames) {

@@ -5,6 +5,7 @@
 
 #include "base/run_progress.h"
 #include "config/run_config.h"
+#include "platform/system.h"
 
 // Brings the stored messages of one link's echo directory into its Velmor
 // conference, counting what became of them in counts (stillBeingWritten:
@@ -12,6 +13,16 @@
 // storedNames is the directory's listing, in the order the files are taken.
 void importConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
                       ConferenceCounts& counts, const std::vector<std::string>& storedNames);
+
+// The names of the echo directory's listing that are no regular file (a
+// link, a FIFO, a device, a directory named like a stored message): each is
+// counted in notFiles and logged with what it is; none is ever opened.
+void reportNotFiles(const std::vector<platform::PassedOverName>& names, RunProgress& progress,
+                    ConferenceCounts& counts);
+
+// A run waits out one stored message that stays busy; later busy ones are
+// tried once. Tests start each run afresh with this.
+void resetStoredMessageWaits();
 
 // A stored message is taken as still being written, and left for the next
 // run (neither entered into the ring nor posted), when its text does not

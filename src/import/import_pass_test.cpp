@@ -85,3 +85,96 @@ TEST(ImportPass, TakesTheListingInOrderAndPostsWhatIsNew) {
 }
 
 }  // namespace
+
+namespace {
+
+// One stored message that cannot be read costs that message, not the run:
+// it is left where it lies, counted, logged with why, and the messages
+// after it are posted. A name that is no file (swapped in after the
+// listing) is never read.
+TEST(ImportPass, AFileThatCannotBeReadIsLeftAndTheRunGoesOn) {
+  struct Case {
+    const char* what;
+    platform::FileKind kind;        // Regular: not a special
+    platform::OpenStatus failure;   // Opened: opens as any file
+    std::string logged;
+    int notFiles, unreadable;
+  };
+  const Case cases[] = {
+      {"a symbolic link", platform::FileKind::Link, platform::OpenStatus::Opened,
+       "2.MSG: a symbolic link, not a file: never read", 1, 0},
+      {"a FIFO", platform::FileKind::Fifo, platform::OpenStatus::Opened, "2.MSG: a FIFO, not a file: never read", 1, 0},
+      {"a directory", platform::FileKind::Directory, platform::OpenStatus::Opened,
+       "2.MSG: a directory, not a file: never read", 1, 0},
+      {"permission denied", platform::FileKind::Regular, platform::OpenStatus::Denied,
+       "2.MSG: cannot be opened (Permission denied); tried again by the next run", 0, 1},
+      {"busy after every attempt", platform::FileKind::Regular, platform::OpenStatus::Busy,
+       "2.MSG: in use by another program; tried again by the next run", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PassRig rig;
+    int echo = rig.tree.addConference("Fido Echo", networkConference);
+    rig.startRun({0});
+    StoredFile later = stored("3.MSG", "Later Writer", "later\r");
+    rig.system.fake.addFile("ECHO\\3.MSG", later.bytes);
+    if (c.kind != platform::FileKind::Regular) rig.system.fake.specials["ECHO\\2.MSG"] = c.kind;
+    if (c.failure != platform::OpenStatus::Opened) {
+      rig.system.fake.addFile("ECHO\\2.MSG", stored("2.MSG", "Locked Writer", "locked\r").bytes);
+      rig.system.fake.failingOpens["ECHO\\2.MSG"] = c.failure;
+    }
+    rig.link.conference = static_cast<int16_t>(echo);
+
+    importConference(rig.link, runConfig, rig.progress, rig.counts, {"2.MSG", "3.MSG"});
+
+    EXPECT_EQ(postedFromNames(rig, echo), std::vector<std::string>{"Later Writer"});
+    EXPECT_EQ(rig.progress.leftAloneLines, std::vector<std::string>{c.logged});
+    EXPECT_EQ(rig.counts.notFiles, c.notFiles);
+    EXPECT_EQ(rig.counts.unreadable, c.unreadable);
+    for (const std::string& opened : rig.system.fake.opened)
+      if (opened.starts_with("ECHO\\")) EXPECT_TRUE(opened.ends_with(" rb")) << opened << ": only read";
+  }
+}
+
+// The minute of retries is spent once a run: the first stored message that
+// stays busy is waited out, every later one is tried once.
+TEST(ImportPass, FilesThatStayBusyAreWaitedOutOnceARun) {
+  PassRig rig;
+  int echo = rig.tree.addConference("Fido Echo", networkConference);
+  rig.startRun({0});
+  std::vector<std::string> names;
+  for (int n = 2; n <= 5; ++n) {
+    std::string name = std::to_string(n) + ".MSG";
+    rig.system.fake.addFile("ECHO\\" + name, stored(name, "Busy Writer", "busy " + name + "\r").bytes);
+    rig.system.fake.failingOpens["ECHO\\" + name] = platform::OpenStatus::Busy;
+    names.push_back(name);
+  }
+  rig.link.conference = static_cast<int16_t>(echo);
+
+  importConference(rig.link, runConfig, rig.progress, rig.counts, names);
+
+  EXPECT_EQ(rig.counts.unreadable, 4);
+  EXPECT_EQ(rig.system.fake.pauses, retryPolicy().attempts + 3) << "one full wait, then one try each";
+}
+
+// The listing never follows a link: names like ours that are no regular
+// file are handed on with what they are; others (a sysop's sub-directory)
+// are not worth a line.
+TEST(ListStoredMessages, NamesThatAreNoFilesAreHandedOnWithWhatTheyAre) {
+  testing_support::UseFakeSystem system;
+  system.fake.addFile("ECHO\\2.MSG", "a file");
+  system.fake.specials["ECHO\\3.MSG"] = platform::FileKind::Link;
+  system.fake.specials["ECHO\\4.msg"] = platform::FileKind::Directory;
+  system.fake.specials["ECHO\\.harlow-1-9.tmp"] = platform::FileKind::Fifo;
+  system.fake.specials["ECHO\\ARCHIVE"] = platform::FileKind::Directory;
+  std::vector<std::string> hidden;
+  std::vector<platform::PassedOverName> notFiles;
+
+  EXPECT_EQ(listStoredMessages("ECHO", &hidden, &notFiles), std::vector<std::string>{"2.MSG"});
+  EXPECT_TRUE(hidden.empty());
+  std::vector<std::string> shown;
+  for (const platform::PassedOverName& name : notFiles) shown.push_back(name.name + " " + platform::fileKindName(name.kind));
+  EXPECT_EQ(shown, (std::vector<std::string>{".harlow-1-9.tmp FIFO", "3.MSG symbolic link", "4.msg directory"}));
+}
+
+}  // namespace

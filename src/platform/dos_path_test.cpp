@@ -90,7 +90,7 @@ TEST(DosPath, OpeningFindsTheSameSpellingAsTheLookUp) {
   // A dangling link is a name that is there: it is not passed over for
   // another spelling, and opening it finds nothing.
   EXPECT_EQ(content("link.dat"), "status " + std::to_string(static_cast<int>(platform::OpenStatus::Missing)));
-  EXPECT_EQ(content("SUB.DAT"), "status " + std::to_string(static_cast<int>(platform::OpenStatus::Failed)));
+  EXPECT_EQ(content("SUB.DAT"), "status " + std::to_string(static_cast<int>(platform::OpenStatus::NotRegular)));
   EXPECT_EQ(content("NONE.DAT"), "status " + std::to_string(static_cast<int>(platform::OpenStatus::Missing)));
 }
 

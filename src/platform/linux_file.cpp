@@ -23,7 +23,7 @@ constexpr char ctrlZ = 0x1A;
 
 }  // namespace
 
-LinuxFile::LinuxFile(int fd, bool textMode) : fd_(fd), textMode_(textMode) { liveFiles().insert(this); }
+LinuxFile::LinuxFile(int fd, bool textMode, bool readOnly) : fd_(fd), textMode_(textMode), readOnly_(readOnly) { liveFiles().insert(this); }
 
 LinuxFile::~LinuxFile() {
   closeDescriptor();
@@ -116,7 +116,9 @@ char* LinuxFile::readLine(char* buffer, int capacity) {
 
 bool LinuxFile::flush() { return fd_ >= 0; }  // nothing is held back in memory
 
-bool LinuxFile::tryLock(int64_t offset, int64_t length) { return fd_ >= 0 && lockRegion(fd_, offset, length); }
+bool LinuxFile::tryLock(int64_t offset, int64_t length) {
+  return fd_ >= 0 && (readOnly_ ? lockRegionForReading(fd_, offset, length) : lockRegion(fd_, offset, length));
+}
 
 void LinuxFile::unlock(int64_t offset, int64_t length) {
   if (fd_ >= 0) unlockRegion(fd_, offset, length);

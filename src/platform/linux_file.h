@@ -10,7 +10,9 @@ namespace platform {
 
 class LinuxFile : public File {
  public:
-  LinuxFile(int fd, bool textMode);
+  // readOnly: transfers are covered by read locks, the kind a descriptor
+  // opened for reading can take; they still exclude another's write lock.
+  LinuxFile(int fd, bool textMode, bool readOnly = false);
   ~LinuxFile() override;
 
   bool seek(int64_t offset, SeekFrom from) override;
@@ -32,6 +34,7 @@ class LinuxFile : public File {
  private:
   int fd_;
   bool textMode_;
+  bool readOnly_;
   int64_t position_ = 0;
 };
 

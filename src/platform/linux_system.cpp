@@ -40,10 +40,46 @@ bool noHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || er
 
 bool publishByRenameOnly = false;
 
+FileKind kindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::Regular;
+  if (S_ISLNK(mode)) return FileKind::Link;
+  if (S_ISFIFO(mode)) return FileKind::Fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::Device;
+  if (S_ISDIR(mode)) return FileKind::Directory;
+  if (S_ISSOCK(mode)) return FileKind::Socket;
+  return FileKind::Other;
+}
+
+FileKind kindOfEntry(unsigned char type) {
+  switch (type) {
+    case DT_REG: return FileKind::Regular;
+    case DT_LNK: return FileKind::Link;
+    case DT_FIFO: return FileKind::Fifo;
+    case DT_CHR:
+    case DT_BLK: return FileKind::Device;
+    case DT_DIR: return FileKind::Directory;
+    case DT_SOCK: return FileKind::Socket;
+    default: return FileKind::Other;
+  }
+}
+
+// An open that met something other than a regular file: ELOOP is the link
+// O_NOFOLLOW refused, EISDIR a directory opened for writing; ENXIO a FIFO
+// without a writer or a device without its hardware.
+bool notRegularError(int error, FileKind& kind) {
+  if (error == ELOOP) kind = FileKind::Link;
+  else if (error == EISDIR) kind = FileKind::Directory;
+  else if (error == ENXIO) kind = FileKind::Other;
+  else return false;
+  return true;
+}
+
 bool isExecutableFile(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
+
+}  // namespace
 
 std::string findProgram(const std::string& name) {
   if (name.find('/') != std::string::npos) return isExecutableFile(name) ? name : "";
@@ -61,6 +97,8 @@ std::string findProgram(const std::string& name) {
   return "";
 }
 
+namespace {
+
 class LinuxSystem : public System {
  public:
   OpenResult open(const std::string& dosPath, const std::string& mode, ShareMode share) override {
@@ -68,7 +106,12 @@ class LinuxSystem : public System {
     bool create = !mode.empty() && mode[0] == 'w';
     bool exclusive = mode.find('x') != std::string::npos;
     bool text = mode.find('t') != std::string::npos;
-    int flags = O_RDWR | O_CLOEXEC;
+    bool readOnly = mode.find('+') == std::string::npos;
+    // Never blocks on a FIFO or a modem line, never makes a terminal ours;
+    // a file others may place ("rb") or one we create is never reached
+    // through a link.
+    int flags = (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (create || readOnly) flags |= O_NOFOLLOW;
     if (create) flags |= O_CREAT;
     if (exclusive) flags |= O_EXCL;
     int fd = -1;
@@ -103,8 +146,18 @@ class LinuxSystem : public System {
       }
     }
     if (fd < 0) {
-      result.status = statusFromErrno(openError);
+      result.status = notRegularError(openError, result.kind) ? OpenStatus::NotRegular : statusFromErrno(openError);
       result.error = openError;
+      return result;
+    }
+    // What was opened, not what the name said before: a name swapped after
+    // the listing is caught here.
+    struct stat opened;
+    bool known = fstat(fd, &opened) == 0;
+    if (!known || !S_ISREG(opened.st_mode)) {
+      result.kind = known ? kindOfMode(opened.st_mode) : FileKind::Other;
+      ::close(fd);
+      result.status = OpenStatus::NotRegular;
       return result;
     }
     if (useSharing() && !markSharing(fd, share)) {
@@ -120,11 +173,11 @@ class LinuxSystem : public System {
       return result;
     }
     result.status = OpenStatus::Opened;
-    result.file = std::make_unique<LinuxFile>(fd, text);
+    result.file = std::make_unique<LinuxFile>(fd, text, readOnly);
     return result;
   }
 
-  std::vector<std::string> findFiles(const std::string& dosPattern) override {
+  std::vector<std::string> findFiles(const std::string& dosPattern, std::vector<PassedOverName>* passedOver) override {
     std::vector<std::string> names;
     HostPattern pattern = resolveDosPattern(dosPattern);
     if (pattern.directoryMissing) return names;
@@ -133,15 +186,22 @@ class LinuxSystem : public System {
     while (dirent* entry = readdir(handle)) {
       std::string name = entry->d_name;
       if (name == "." || name == ".." || !matchesWildcard(pattern.namePattern, name)) continue;
-      bool regular = entry->d_type == DT_REG;
-      if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      // The entry itself, never what a link points at.
+      FileKind kind = kindOfEntry(entry->d_type);
+      if (entry->d_type == DT_UNKNOWN) {
         struct stat info;
-        regular = stat((pattern.directory + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        kind = lstat((pattern.directory + "/" + name).c_str(), &info) == 0 ? kindOfMode(info.st_mode) : FileKind::Other;
       }
-      if (regular) names.push_back(name);
+      if (kind == FileKind::Regular)
+        names.push_back(name);
+      else if (passedOver)
+        passedOver->push_back({name, kind});
     }
     closedir(handle);
     sortInDirectoryOrder(names);
+    if (passedOver)
+      std::sort(passedOver->begin(), passedOver->end(),
+                [](const PassedOverName& a, const PassedOverName& b) { return a.name < b.name; });
     return names;
   }
 
@@ -238,6 +298,28 @@ class LinuxSystem : public System {
     return check;
   }
 
+  PathFacts pathFacts(const std::string& dosPath) override {
+    PathFacts facts;
+    HostPath host = resolveDosPath(dosPath, true);
+    struct stat info;
+    if (host.directoryMissing || !host.exists) {
+      facts.error = ENOENT;
+      return facts;
+    }
+    if (stat(host.path.c_str(), &info) != 0) {
+      facts.error = errno;
+      return facts;
+    }
+    facts.exists = true;
+    facts.directory = S_ISDIR(info.st_mode);
+    facts.size = info.st_size;
+    facts.permissions = info.st_mode & 07777;
+    facts.owner = info.st_uid;
+    facts.group = info.st_gid;
+    facts.writable = access(host.path.c_str(), W_OK) == 0;
+    return facts;
+  }
+
   bool syncDirectory(const std::string& dosPath) override {
     HostPath host = resolveDosPath(dosPath, true);
     int fd = ::open(host.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -257,7 +339,7 @@ class LinuxSystem : public System {
     HostPath host = resolveDosPath(dosPath, true);
     if (!host.exists) return RunLockStatus::Unavailable;
     // Never closed: the lock lasts as long as the process.
-    int fd = ::open(host.path.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = ::open(host.path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return RunLockStatus::Unavailable;
     int error = 0;
     if (lockRegion(fd, runLockByte, 1, error)) return RunLockStatus::Held;
@@ -275,6 +357,19 @@ class LinuxSystem : public System {
 System* installed = nullptr;
 
 }  // namespace
+
+const char* fileKindName(FileKind kind) {
+  switch (kind) {
+    case FileKind::Regular: return "regular file";
+    case FileKind::Link: return "symbolic link";
+    case FileKind::Fifo: return "FIFO";
+    case FileKind::Device: return "device";
+    case FileKind::Directory: return "directory";
+    case FileKind::Socket: return "socket";
+    case FileKind::Other: break;
+  }
+  return "special file";
+}
 
 void usePublishByRename(bool renameOnly) { publishByRenameOnly = renameOnly; }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/dos_path.h"
@@ -22,6 +23,11 @@ std::string programSearchPlaces() {
   const char* path = std::getenv("PATH");
   return currentDirectory() + ", then PATH (" + (path != nullptr ? path : "not set") + ")";
 }
+
+uint32_t effectiveUser() { return static_cast<uint32_t>(geteuid()); }
+uint32_t effectiveGroup() { return static_cast<uint32_t>(getegid()); }
+
+int changeDirectory(const std::string& hostPath) { return chdir(hostPath.c_str()) == 0 ? 0 : errno; }
 
 std::string hostPathOf(const std::string& dosPath) { return resolveDosPath(dosPath).path; }
 

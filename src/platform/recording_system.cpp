@@ -112,7 +112,9 @@ class RecordingSystem : public System {
     result.file = std::make_unique<RecordingFile>(std::move(result.file), number, log_);
     return result;
   }
-  std::vector<std::string> findFiles(const std::string& dosPattern) override { return inner_.findFiles(dosPattern); }
+  std::vector<std::string> findFiles(const std::string& dosPattern, std::vector<PassedOverName>* passedOver) override {
+    return inner_.findFiles(dosPattern, passedOver);
+  }
   void pause(int milliseconds) override { inner_.pause(milliseconds); }
   int runProgram(const std::string& name) override { return inner_.runProgram(name); }
   bool sharingAvailable() override { return inner_.sharingAvailable(); }
@@ -132,6 +134,7 @@ class RecordingSystem : public System {
     return removed;
   }
   DirectoryCheck checkDirectory(const std::string& dosPath) override { return inner_.checkDirectory(dosPath); }
+  PathFacts pathFacts(const std::string& dosPath) override { return inner_.pathFacts(dosPath); }
   bool syncDirectory(const std::string& dosPath) override {
     bool done = inner_.syncDirectory(dosPath);
     if (done) {

@@ -45,6 +45,8 @@ bool markSharing(int fd, ShareMode share) {
 
 bool lockRegion(int fd, int64_t offset, int64_t length) { return setLock(fd, F_WRLCK, offset, length); }
 
+bool lockRegionForReading(int fd, int64_t offset, int64_t length) { return setLock(fd, F_RDLCK, offset, length); }
+
 bool lockRegion(int fd, int64_t offset, int64_t length, int& error) {
   if (setLock(fd, F_WRLCK, offset, length)) return true;
   error = errno;

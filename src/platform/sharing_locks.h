@@ -20,7 +20,11 @@
 //   "deny-write" byte. Each opener marks first and then tests the other
 //   byte for a lock of another open, so of two racing openers at least one
 //   sees the other. Since every open in this program is for reading and
-//   writing, deny-write conflicts with any other open either way.
+//   writing, deny-write conflicts with any other open either way. A
+//   read-only open (a stored message) marks the same way: a deny-write
+//   opener elsewhere still sees it. Its transfers take read locks (a
+//   descriptor opened for reading cannot take a write lock), which still
+//   fail while another open writes under its lock.
 // - All of this is advisory: DOS refused the I/O of a program that ignored
 //   the locks, Linux does not. Every program on the BBS that touches these
 //   files has to use the same scheme (our tools do).
@@ -44,6 +48,9 @@ constexpr int64_t runLockByte = openMarkerByte + 16;
 bool markSharing(int fd, ShareMode share);
 
 bool lockRegion(int fd, int64_t offset, int64_t length);
+// A shared lock, for a descriptor opened only for reading: it fails while
+// another open holds a (write) lock on any byte of the region.
+bool lockRegionForReading(int fd, int64_t offset, int64_t length);
 // The same lock with the reason when it is refused (EAGAIN: another open holds it).
 bool lockRegion(int fd, int64_t offset, int64_t length, int& error);
 void unlockRegion(int fd, int64_t offset, int64_t length);

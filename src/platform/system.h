@@ -58,12 +58,20 @@ class File {
   virtual FileFacts facts() = 0;
 };
 
+// What a name in a directory is. Only a regular file is ever read or
+// written; anything else that lies where a file of ours is expected (a
+// link, a FIFO, a device) is passed over without being read.
+enum class FileKind { Regular, Link, Fifo, Device, Directory, Socket, Other };
+// "symbolic link", "FIFO", "device", "directory", ...
+const char* fileKindName(FileKind kind);
+
 enum class OpenStatus {
   Opened,
   Missing,  // the file or a directory on its path does not exist
   Busy,     // sharing violation: another open's sharing mode forbids this one
   Exists,   // "w+bx" only: the name is taken (in some letter case)
   Denied,   // access denied, not permitted, read-only file system: waiting would not help
+  NotRegular,  // a link ("rb" and creates), FIFO, device, directory: never read or written
   Failed,   // anything else (too many files, ...)
 };
 
@@ -71,6 +79,13 @@ struct OpenResult {
   OpenStatus status = OpenStatus::Failed;
   std::unique_ptr<File> file;
   int error = 0;  // the system's error number when there is no file
+  FileKind kind = FileKind::Regular;  // what was found, for NotRegular
+};
+
+// A name findFiles passed over because it is not a regular file.
+struct PassedOverName {
+  std::string name;
+  FileKind kind = FileKind::Other;
 };
 
 // Publishing a finished file under its final name.
@@ -91,6 +106,19 @@ struct DirectoryCheck {
   int error = 0;  // the system's reason when not usable
 };
 
+// What stat tells of a name without opening it: nothing is read, locked or
+// changed, not even a file's access time.
+struct PathFacts {
+  bool exists = false;
+  bool directory = false;
+  int64_t size = 0;
+  uint32_t permissions = 0;  // the mode's permission bits (07777)
+  uint32_t owner = 0;        // user and group ids
+  uint32_t group = 0;
+  bool writable = false;  // this process may write it (access(), a read-only file system counted)
+  int error = 0;  // the system's reason when nothing could be told (ENOENT when missing)
+};
+
 enum class RunLockStatus {
   Held,        // this process holds it until it ends
   TakenByOther,
@@ -102,15 +130,21 @@ class System {
   virtual ~System() = default;
 
   // mode: "r+b" (update an existing file), "w+b" (create or truncate),
-  // "w+bx" (create, failing with Busy when the name exists in any letter
-  // case), "r+t" (update, text mode). Every open is for reading and writing.
+  // "w+bx" (create, failing with Exists when the name exists in any letter
+  // case), "r+t" (update, text mode), "rb" (read only, for files that other
+  // users may place: a symbolic link there is never followed). Creates never
+  // follow a link either. Whatever the mode, only a regular file is opened:
+  // the open never waits on a FIFO or a device and never takes a terminal.
   virtual OpenResult open(const std::string& dosPath, const std::string& mode, ShareMode share) = 0;
 
   // Names (not paths) of the ordinary files matching a pattern such as
   // "C:\FIDO\ECHO1\*.MSG", letter case ignored, in directory order: ascending
   // by the number in their leading digits, then by name. Empty when the
-  // directory is missing.
-  virtual std::vector<std::string> findFiles(const std::string& dosPattern) = 0;
+  // directory is missing. Links are not followed: a matching name that is
+  // not a regular file (a link, FIFO, device, directory, socket) is left out
+  // and, when passedOver is given, added there with what it is.
+  virtual std::vector<std::string> findFiles(const std::string& dosPattern,
+                                             std::vector<PassedOverName>* passedOver = nullptr) = 0;
 
   virtual void pause(int milliseconds) = 0;
 
@@ -135,6 +169,7 @@ class System {
   virtual bool removeFile(const std::string& dosPath) = 0;
   // Exists, is a directory, and this process may create files in it.
   virtual DirectoryCheck checkDirectory(const std::string& dosPath) = 0;
+  virtual PathFacts pathFacts(const std::string& dosPath) = 0;
   // Makes the directory's entries (created, linked, removed names) durable.
   virtual bool syncDirectory(const std::string& dosPath) = 0;
   // The realtime clock in nanoseconds since the epoch, as file times are kept.

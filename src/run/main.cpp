@@ -1,9 +1,13 @@
 #include "run/command_line.h"
+#include "run/configuration_check.h"
 #include "run/program_run.h"
 
-// Everything comes from HARLOW.CFG; the command line only asks for help or
-// the version, and is looked at before anything is opened.
+// Everything comes from HARLOW.CFG; the command line asks for help, the
+// version or a check, or names the Harlow directory, and is looked at
+// before anything is opened.
 int main(int argc, char** argv) {
-  if (std::optional<int> code = handleCommandLine(argc, argv)) return *code;
-  return runHarlow();
+  CommandLine wanted;
+  if (std::optional<int> code = handleCommandLine(argc, argv, wanted)) return *code;
+  if (std::optional<int> code = enterHarlowDirectory(wanted)) return *code;
+  return wanted.check ? runConfigurationCheck() : runHarlow();
 }

@@ -7,6 +7,7 @@
 #include "base/console_output.h"
 #include "base/fatal_error.h"
 #include "bbsdata/conference_file.h"
+#include "bbsdata/record_file.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/high_pointer_file.h"
 #include "config/run_config.h"
@@ -19,10 +20,12 @@
 #include "import/import_journal.h"
 #include "import/import_pass.h"
 #include "platform/process_info.h"
+#include "platform/run_as_owner.h"
 #include "platform/stop_signals.h"
 #include "platform/system.h"
 #include "run/progress_tee.h"
 #include "sharedio/stop_point.h"
+#include "run/link_check.h"
 #include "run/reset_program.h"
 #include "run/run_log.h"
 
@@ -84,13 +87,38 @@ Buffer* obtain() {
   std::exit(1);
 }
 
-// HARLOW.HGH must hold one entry per Velmor conference; reset.exe brings it
-// into line. Its failure ends the run at once.
-void checkHighPointerFile() {
+int32_t highPointerEntries() {
   openHighPointerFile("");
   int32_t entries = countHighPointers();
   closeHighPointerFile();
-  if (static_cast<int16_t>(entries) == conferenceCount) return;
+  return entries;
+}
+
+// Fewer conferences than entries is far more often a conference file caught
+// while a configuration editor rewrites it than a conference removed;
+// reset.exe would shorten HARLOW.HGH and the pointers beyond the cut would be
+// lost for good, sending or skipping mail once the file is whole again. A
+// person decides; the run ends.
+void refuseShrunkConferences(int32_t conferences, int32_t entries) {
+  if (entries > conferences) fatalError("%s", shrunkConferencesMessage(conferences, entries).c_str());
+}
+
+// The final reset.exe would shorten HARLOW.HGH as well, so the conference
+// file is looked at again: it may have been cut while the links ran.
+void checkConferencesBeforeReset() {
+  openConferenceFile();
+  requireWholeRecords(conferenceFile);
+  int32_t conferences = recordCount(conferenceFile);
+  closeRecordFile(conferenceFile);
+  refuseShrunkConferences(conferences, highPointerEntries());
+}
+
+// HARLOW.HGH must hold one entry per Velmor conference; reset.exe brings it
+// into line. Its failure ends the run at once.
+void checkHighPointerFile() {
+  int32_t entries = highPointerEntries();
+  if (entries == conferenceCount) return;
+  refuseShrunkConferences(conferenceCount, entries);
   openResetNotice();
   int result = runResetProgram();
   if (result != 0) endAfterFailedReset(result);
@@ -115,6 +143,17 @@ void takeRunLock() {
     fatalError("Another Harlow run is working in this directory; this one ends without touching anything.");
 }
 
+// A link whose echo directory or header file is not fit to work on is
+// passed over: one line on standard error and in the log; the others run.
+bool linkUsable(const AreaLink& link, RunProgress& progress) {
+  std::optional<LinkFault> fault = findLinkFault(link);
+  if (!fault) return true;
+  std::string text = describeLinkFault(link, *fault) + "; nothing of it moved this run";
+  writeNotice(("harlow: " + text).c_str());
+  progress.warning(text);
+  return false;
+}
+
 void processConference(const AreaLink& link, const RunConfig& config, RunProgress& progress) {
   int16_t conference = link.conference;
   std::string number = std::to_string(conference);
@@ -128,7 +167,9 @@ void processConference(const AreaLink& link, const RunConfig& config, RunProgres
   // Listed once: a file another program adds to the directory during the
   // run is taken by the next run.
   std::vector<std::string> hiddenNames;
-  std::vector<std::string> storedNames = listStoredMessages(link.directory, &hiddenNames);
+  std::vector<platform::PassedOverName> notFiles;
+  std::vector<std::string> storedNames = listStoredMessages(link.directory, &hiddenNames, &notFiles);
+  reportNotFiles(notFiles, progress, counts);
   phase = "export of conference " + number;
   exportConference(link, config, progress, counts, storedNames, &hiddenNames);
   phase = "conference " + number;
@@ -145,9 +186,30 @@ void processConference(const AreaLink& link, const RunConfig& config, RunProgres
   progress.conferenceFinished(counts);
 }
 
+// Root works as the owner of the Harlow directory (the one holding
+// HARLOW.CFG), before anything is opened: the run lock, the log and every
+// file the run creates then belong to the BBS's user, and reset.exe runs as
+// that user too.
+platform::OwnerSwitch workAsOwner() {
+  platform::OwnerSwitch owner = platform::workAsOwnerOf(".");
+  if (owner.status == platform::OwnerSwitch::Status::Failed)
+    fatalError("Unable to work as %s, the owner of %s (%s); the run ends without touching anything.",
+               owner.userName.empty() ? "the directory's owner" : owner.userName.c_str(), owner.directory.c_str(),
+               platform::errorText(owner.error).c_str());
+  return owner;
+}
+
 }  // namespace
 
+std::string shrunkConferencesMessage(int32_t conferences, int32_t entries) {
+  return "MWORK\\MCONF.DAT holds " + std::to_string(conferences) + " conferences, fewer than the " +
+         std::to_string(entries) +
+         " entries of HARLOW.HGH: nothing was changed. A conference file being rewritten needs only the next "
+         "run; if conferences were really removed, run reset.exe once by hand to shorten HARLOW.HGH.";
+}
+
 int runHarlow() {
+  platform::OwnerSwitch owner = workAsOwner();
   // Before the log and the screen: a refused second run prints its message
   // on the screen as it stands and changes nothing.
   takeRunLock();
@@ -158,6 +220,8 @@ int runHarlow() {
   // On a terminal the message gets its line end; into a file it stays as is.
   setFatalTextLineEnd(platform::standardOutputIsTerminal());
   log.runStarted();
+  if (owner.status == platform::OwnerSwitch::Status::Switched)
+    log.note("working as " + owner.userName + ", the owner of " + owner.directory);
   bodyBuffer = obtain<BodyBuffer>();
   initWindows();
   mouseHide();  // stays hidden; clicks are still reported
@@ -183,12 +247,19 @@ int runHarlow() {
   sortedRing = obtain<DupeRing>();
   msgBuffer = obtain<MsgBuffer>();
 
+  int passedOver = 0;
   for (const AreaLink& link : runConfig.links) {
-    processConference(link, runConfig, progress);
+    phase = "link check of conference " + std::to_string(link.conference);
+    cutTornHeader(link.conference);
+    if (linkUsable(link, progress))
+      processConference(link, runConfig, progress);
+    else
+      ++passedOver;
     endRunIfStopRequested();
   }
 
   phase = "shutdown";
+  checkConferencesBeforeReset();
   closeProgressScreen();
   int result = runResetProgram();
   if (result < 0) {
@@ -197,7 +268,8 @@ int runHarlow() {
     writeNotice(notice.c_str());
     progress.warning(notice.substr(8));
   }
-  int exitCode = result < 0 ? 255 : result;
+  // reset.exe's own failure says more than a passed-over link does.
+  int exitCode = result < 0 ? 255 : result != 0 ? result : passedOver > 0 ? linkPassedOverExitCode : 0;
   progress.runEnded(exitCode);
   runLog = nullptr;
   return exitCode;

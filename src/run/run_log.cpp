@@ -6,6 +6,7 @@
 
 #include "base/console_output.h"
 #include "base/harlow_version.h"
+#include "base/printable_text.h"
 #include "fidomsg/dupe_ring.h"
 #include "platform/process_info.h"
 
@@ -61,7 +62,9 @@ void RunLog::write(const std::string& event) {
   std::time_t now = std::time(nullptr);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-  std::string line = std::string(stamp) + " [" + std::to_string(processId_) + "] " + event + "\n";
+  // Names and texts from outside are in the event: escaped, they cannot
+  // start a line of their own.
+  std::string line = std::string(stamp) + " [" + std::to_string(processId_) + "] " + escapeControlBytes(event) + "\n";
   if (file_ == nullptr) {
     early_.push_back(line);
     return;
@@ -92,7 +95,9 @@ void RunLog::conferenceFinished(const ConferenceCounts& c) {
         plural(c.mailerReports, "mail-program report", "mail-program reports") + ", " +
         std::to_string(c.refusedByAddress) + " by the address rules; left for the next run " +
         std::to_string(c.stillBeingWritten) + " still being written, " +
-        plural(c.strayNames, "stray name", "stray names"));
+        plural(c.strayNames, "stray name", "stray names") +
+        (c.unreadable ? ", " + std::to_string(c.unreadable) + " unreadable" : "") +
+        (c.notFiles ? "; never opened " + plural(c.notFiles, "name that is no file", "names that are no files") : ""));
   // Past the ring's reach the oldest texts are no longer known and are
   // posted again on every run, more each night.
   if (c.found > ringSlots) {

@@ -39,6 +39,8 @@ class RunLog : public RunProgress {
   void warning(const std::string& text) override;
   void fatal(const std::string& phase, const std::string& message) override;
   void runEnded(int exitCode) override;
+  // A fact about the run as a whole, on a line of its own.
+  void note(const std::string& text) { write(text); }
 
  private:
   void write(const std::string& event);

@@ -19,13 +19,13 @@ std::string buildDataPath(const std::string& directory, const std::string& name)
   return path + name;
 }
 
-StreamHandle openShared(const std::string& path, const char* mode, ShareMode share, platform::OpenStatus* status) {
-  platform::OpenStatus last = platform::OpenStatus::Failed;
+StreamHandle openShared(const std::string& path, const char* mode, ShareMode share, OpenFailure* failure) {
+  OpenFailure last;
   for (int attempt = 0; attempt < retryPolicy().attempts; ++attempt) {
     platform::OpenResult result = platform::os().open(path, mode, share);
-    last = result.status;
+    last = {result.status, result.error, result.kind};
     if (result.status == platform::OpenStatus::Opened) {
-      if (status) *status = last;
+      if (failure) *failure = last;
       return std::move(result.file);
     }
     // Only a sharing conflict ends when the other program lets go; a missing
@@ -33,8 +33,15 @@ StreamHandle openShared(const std::string& path, const char* mode, ShareMode sha
     if (result.status != platform::OpenStatus::Busy) break;
     platform::os().pause(retryPolicy().pauseMilliseconds);
   }
-  if (status) *status = last;
+  if (failure) *failure = last;
   return nullptr;
+}
+
+StreamHandle openShared(const std::string& path, const char* mode, ShareMode share, platform::OpenStatus* status) {
+  OpenFailure failure;
+  StreamHandle stream = openShared(path, mode, share, &failure);
+  if (status) *status = failure.status;
+  return stream;
 }
 
 StreamHandle openShared(const std::string& path, const char* mode, ShareMode share, bool* missing) {

@@ -51,6 +51,14 @@ StreamHandle openShared(const std::string& path, const char* mode, ShareMode sha
 // "w+bx" create of a name that is taken), Denied and Failed end the attempts
 // at once.
 StreamHandle openShared(const std::string& path, const char* mode, ShareMode share, platform::OpenStatus* status);
+// The same with all the system told of the last attempt: the error number
+// and, for NotRegular, what the name is.
+struct OpenFailure {
+  platform::OpenStatus status = platform::OpenStatus::Failed;
+  int error = 0;
+  platform::FileKind kind = platform::FileKind::Regular;
+};
+StreamHandle openShared(const std::string& path, const char* mode, ShareMode share, OpenFailure* failure);
 
 // Opens for update, creating the file empty only when it is missing: "w+b"
 // empties an existing file, so a file that is merely busy must never get it.

@@ -123,4 +123,49 @@ TEST(Inspect, HighPointersRingAndEveryLineWithin80Columns) {
       << folded.output;
 }
 
+// A header made by hand: names, subject and date, addresses left 0, the
+// attribute word at byte 186.
+std::string storedMessage(uint16_t attribute) {
+  std::string header(190, '\0');
+  header.replace(0, 4, "Anne");
+  header.replace(36, 3, "Bob");
+  header.replace(72, 2, "Hi");
+  header.replace(144, 19, "01 Jan 24  10:00:00");
+  header[186] = static_cast<char>(attribute & 0xFF);
+  header[187] = static_cast<char>(attribute >> 8);
+  return header + "Hello\r" + std::string(1, '\0');
+}
+
+// What inspect says of files that are not what they should be, and of the
+// attribute bits, by their FidoNet names.
+TEST(Inspect, NamesAttributesAndRefusesWhatIsNoStoredMessage) {
+  TempDir dir;
+  writeWholeFile(dir.path() / "sent.msg", storedMessage(0x0108));
+  writeWholeFile(dir.path() / "odd.msg", storedMessage(0x0495));
+  writeWholeFile(dir.path() / "HARLOW.CFG", "VELMOR=/srv/velmor\r\nADDRESS=1:234/5\r\n" + std::string(200, 'x'));
+  writeWholeFile(dir.path() / "1.crc", std::string(1, '\x02') + std::string(20003, '\0'));
+  fs::create_directories(dir.path() / "empty");
+  struct Case {
+    std::vector<std::string> command;
+    int exitCode;
+    std::string output, errors;  // found in them
+  };
+  const Case cases[] = {
+      {{"msg", "sent.msg"}, 0, "Attribute: 0x0108 Sent Local\n", ""},
+      {{"msg", "odd.msg"}, 0, "Attribute: 0x0495 Private Received FileAttached KillSent +0x0400\n", ""},
+      {{"msg", "HARLOW.CFG"}, 1, "",
+       "inspect: HARLOW.CFG: not a stored message (control byte 0x0D in its From field)\n"},
+      {{"msg", "1.crc"}, 1, "", "inspect: 1.crc: not a stored message (control byte 0x02 in its From field)\n"},
+      {{"hgh", "empty"}, 1, "", "inspect: empty/HARLOW.HGH: not found (a first run creates it)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command[0] + " " + c.command[1]);
+    ProcessResult result = runBuiltProgram("inspect", dir.path(), "", c.command);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_NE(result.output.find(c.output), std::string::npos) << result.output;
+    EXPECT_NE(result.errors.find(c.errors), std::string::npos) << result.errors;
+    if (c.exitCode != 0) EXPECT_EQ(result.output, "");
+  }
+}
+
 }  // namespace

@@ -44,14 +44,6 @@ const char* const kSampleSysop = "Harriet Vale";
 
 const fs::path kExamples = fs::path(HARLOW_SOURCE_DIR) / "examples" / "node";
 
-bool onPath(const std::string& program) {
-  const char* path = getenv("PATH");
-  std::stringstream directories(path ? path : "");
-  for (std::string directory; std::getline(directories, directory, ':');)
-    if (!directory.empty() && access((fs::path(directory) / program).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
 // A port nobody listens on now; binkd takes it a moment later.
 int freeLoopbackPort() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -67,12 +59,17 @@ int freeLoopbackPort() {
   return port;
 }
 
+// Debian's binkd, where cron's PATH (/usr/bin:/bin) does not reach.
+const char* const kBinkd = "/usr/sbin/binkd";
+
 // A script with its standard error joined to its output, ended after two
-// minutes whatever it waits for.
+// minutes whatever it waits for, in cron's environment: a short PATH and
+// little else.
 ProcessResult runScript(const fs::path& directory, const std::vector<std::string>& command) {
-  std::vector<std::string> arguments{"-c", "exec timeout 120 \"$@\" 2>&1", "sh"};
+  std::vector<std::string> arguments{"-i", "PATH=/usr/bin:/bin", "SHELL=/bin/sh", "HOME=" + directory.string(),
+                                     "/bin/sh", "-c", "exec timeout 120 \"$@\" 2>&1", "sh"};
   arguments.insert(arguments.end(), command.begin(), command.end());
-  return runBuiltProgram("/bin/sh", directory, "", arguments);
+  return runBuiltProgram("/usr/bin/env", directory, "", arguments);
 }
 
 size_t occurrences(const std::string& text, const std::string& needle) {
@@ -116,9 +113,9 @@ class BinkdServer {
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    std::string program = "binkd", serverOnly = "-s", path = config.string();
+    std::string program = kBinkd, serverOnly = "-s", path = config.string();
     char* argv[] = {program.data(), serverOnly.data(), path.data(), nullptr};
-    if (posix_spawnp(&pid_, "binkd", &actions, &attributes, argv, environ) != 0) pid_ = 0;
+    if (posix_spawn(&pid_, kBinkd, &actions, &attributes, argv, environ) != 0) pid_ = 0;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -159,6 +156,7 @@ struct Node {
   fs::path echoDir() const { return mail() / "echo" / "node.test"; }
   fs::path netmailDir() const { return mail() / "netmail"; }
   fs::path binkdLog() const { return mail() / "log" / "binkd.log"; }
+  fs::path binkdOutput() const { return mail() / "log" / "binkd.out"; }  // what binkd prints itself
   fs::path runLog() const { return mail() / "log" / "mailrun.log"; }
   std::string tagline() const { return "Node " + name + " BBS"; }
 };
@@ -200,8 +198,8 @@ void expectNoNetworkLines(const PostedMessage& message) {
 class TwoNodes : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!CrashmailPeer::available() || !onPath("binkd"))
-      GTEST_SKIP() << "crashmail or binkd is not installed (scripts/install-deps.sh installs both)";
+    if (!CrashmailPeer::available() || access(kBinkd, X_OK) != 0)
+      GTEST_SKIP() << "crashmail or " << kBinkd << " is not installed (scripts/install-deps.sh installs both)";
     a.port = freeLoopbackPort();
     do b.port = freeLoopbackPort();
     while (b.port == a.port);
@@ -239,6 +237,9 @@ class TwoNodes : public ::testing::Test {
                              "\"\nECHO_TAG=NODE.TEST\nECHO_CONF=1\nNETMAIL_CONF=3\n");
     ProcessResult configured = runScript(node.root, {(kExamples / "configure.sh").string(), vars.string()});
     ASSERT_EQ(configured.exitCode, 0) << configured.output;
+    for (const std::string& step : {"cd " + node.bbs().string() + " && " + (node.bbs() / "reset.exe").string(),
+                                    "*/30 * * * * " + (node.mail() / "mailrun.sh").string()})
+      EXPECT_NE(configured.output.find(step), std::string::npos) << step << "\n" << configured.output;
     fs::remove(node.bbs() / "HARLOW.HGH");
     ProcessResult reset = runBuiltProgram((node.bbs() / "reset.exe").string(), node.bbs());
     ASSERT_EQ(reset.exitCode, 0) << reset.output;
@@ -296,6 +297,12 @@ TEST_F(TwoNodes, EchomailAndNetmailCrossBothWaysOnceAndNothingComesBack) {
   int16_t johnWaiting = readWaitingCount(a.velmor(), kJohnSmith, kNetmail);
 
   ASSERT_NO_FATAL_FAILURE(exchange(1));
+  // Under cron's PATH the mail run found binkd in /usr/sbin: its session is
+  // in binkd's log, and what it printed itself is kept beside it.
+  EXPECT_NE(readWholeFile(a.binkdLog()).find("done (to 1:234/6@fidonet, OK"), std::string::npos)
+      << readWholeFile(a.binkdLog());
+  EXPECT_NE(readWholeFile(a.binkdOutput()).find("binkd -p -P 1:234/6 "), std::string::npos)
+      << readWholeFile(a.binkdOutput());
 
   // A's echomail on B, and B's on A under B's sysop's name.
   std::vector<PostedMessage> echoOnB = readPostedMessages(b.velmor(), kEcho);
@@ -371,7 +378,7 @@ TEST_F(TwoNodes, MailRunStopsAtTheFirstFailedStep) {
     const char* notReached; // a step the run's log must not show
   };
   fs::path prefs = a.mail() / "crashmail.prefs";
-  std::string goodPrefs = readWholeFile(prefs);
+  std::string goodPrefs = readWholeFile(prefs), goodBinkd = readWholeFile(a.mail() / "binkd.cfg");
   const Case cases[] = {
       {"nobody answers the call", [] {}, "binkd: the call to 1:234/6 did not go through", "crashmail TOSS"},
       {"netmail without a route is lost",
@@ -384,12 +391,20 @@ TEST_F(TwoNodes, MailRunStopsAtTheFirstFailedStep) {
                                            .toAddress = {1, 100, 200, 0}});
        },
        "crashmail SCAN reported", "binkd"},
+      {"binkd refuses its configuration",
+       [&] {
+         std::string config = readWholeFile(a.mail() / "binkd.cfg");
+         writeWholeFile(a.mail() / "binkd.cfg", "bogus-keyword 1\n" + config);
+       },
+       "binkd: the call to 1:234/6 did not go through (exit code 1; see " + a.binkdOutput().string() +
+           "): bogus-keyword: unknown keyword", "crashmail TOSS"},
       {"harlow cannot start", [&] { fs::rename(a.velmor(), a.root / "moved"); }, "harlow (export) ended with exit code 1",
        "crashmail SCAN"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     writeWholeFile(prefs, goodPrefs);
+    writeWholeFile(a.mail() / "binkd.cfg", goodBinkd);
     fs::remove(a.runLog());
     c.breakIt();
     ProcessResult run = mailRun(a);
@@ -403,6 +418,35 @@ TEST_F(TwoNodes, MailRunStopsAtTheFirstFailedStep) {
   ProcessResult run = mailRun(b);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.output.find("binkd: no daemon is running"), std::string::npos) << run.output;
+}
+
+// configure.sh refuses what the node would run but is not there, naming it,
+// before it writes anything.
+TEST(NodeConfigure, RefusesPathsThatDoNotExist) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "harlow");
+  fs::create_directories(dir.path() / "velmor");
+  std::string good = "NODE=" + (dir.path() / "node").string() + "\nHARLOW_DIR=" + (dir.path() / "harlow").string() +
+                     "\nHARLOW=" + builtProgram("harlow") + "\nVELMOR=" + (dir.path() / "velmor").string() +
+                     "\nADDRESS=1:234/5\nUPLINK=1:234/6\nUPLINK_HOST=127.0.0.1:24554\nPASSWORD=pw\nLISTEN=127.0.0.1"
+                     "\nPORT=24554\nSYSOP=S\nSTATION=S\nTAGLINE=T\nECHO_TAG=A.B\nECHO_CONF=1\nNETMAIL_CONF=3\n";
+  struct Case {
+    std::string key, missing, message;
+  };
+  const Case cases[] = {
+      {"HARLOW_DIR", (dir.path() / "nope").string(), "HARLOW_DIR does not exist: "},
+      {"VELMOR", (dir.path() / "BBS").string(), "VELMOR is not a directory: "},
+      {"HARLOW", (dir.path() / "harlow" / "harlow").string(), "HARLOW is not an executable program: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    writeWholeFile(dir.path() / "node.vars", good + c.key + "=" + c.missing + "\n");
+    ProcessResult refused = runScript(dir.path(), {(kExamples / "configure.sh").string(), "node.vars"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.output.find("configure.sh: " + c.message + c.missing), std::string::npos) << refused.output;
+    EXPECT_FALSE(fs::exists(dir.path() / "node"));
+    EXPECT_FALSE(fs::exists(dir.path() / "harlow" / "HARLOW.CFG"));
+  }
 }
 
 }  // namespace

@@ -87,17 +87,19 @@ struct DirectoryCase {
   const char* name;
   void (*prepare)(const fs::path& echo);
   const char* message;
+  const char* shownName;  // a name that is not there is shown as it would be made, in lower case
 };
 
-TEST(EchoDirectoryCheck, AnUnusableDirectoryEndsTheRunAtOnceBeforeAnyPointerMoves) {
+// The link is passed over: one line on standard error, exit code 3, its
+// pointer where it was; reset.exe still runs.
+TEST(EchoDirectoryCheck, AnUnusableDirectoryPassesOverTheLinkBeforeAnyPointerMoves) {
   DirectoryCase cases[] = {
-      {"missing", [](const fs::path& echo) { fs::remove_all(echo); },
-       "Echo directory missing: ECHO (No such file or directory)"},
+      {"missing", [](const fs::path& echo) { fs::remove_all(echo); }, "missing (No such file or directory)", "echo"},
       {"a file", [](const fs::path& echo) {
          fs::remove_all(echo);
          testing_support::writeWholeFile(echo, "not a directory");
        },
-       "Echo directory is not a directory: ECHO (Not a directory)"},
+       "is not a directory (Not a directory)", "ECHO"},
   };
   for (const DirectoryCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,8 +109,11 @@ TEST(EchoDirectoryCheck, AnUnusableDirectoryEndsTheRunAtOnceBeforeAnyPointerMove
     auto start = std::chrono::steady_clock::now();
     testing_support::ProcessResult result = runHarlow(dir.path());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "no waiting out";
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.output, c.message);
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.output, "");
+    std::string expected = "harlow: conference 1 (echo directory ECHO) passed over: echo directory " +
+                           (dir.path() / c.shownName).string() + " " + c.message + "; nothing of it moved this run\n";
+    EXPECT_EQ(result.errors, expected);
     EXPECT_EQ(velmor_fixture::readHarlowHgh(dir.path()), std::vector<int32_t>{0}) << "the pointer stayed";
   }
 }
@@ -125,8 +130,11 @@ TEST(EchoDirectoryCheck, AReadOnlyFileSystemIsNamedAndNotWaitedOut) {
   auto start = std::chrono::steady_clock::now();
   int status = std::system(command.c_str());
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "no waiting out";
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(readFile(dir.path() / "out.txt"), "Echo directory not writable: ECHO (Read-only file system)");
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_NE(readFile(dir.path() / "out.txt").find("passed over: echo directory " + (dir.path() / "ECHO").string() +
+                                                  " not writable (Read-only file system)"),
+            std::string::npos)
+      << readFile(dir.path() / "out.txt");
   EXPECT_EQ(velmor_fixture::readHarlowHgh(dir.path()), std::vector<int32_t>{0});
 }
 
@@ -138,8 +146,10 @@ TEST(LeftoverSettlement, APublishedTemporaryMovesThePointerAnUnpublishedOneGoesO
   TempDir dir;
   buildBusyTree(dir.path(), 3, 0);
   fs::path echo = dir.path() / "ECHO";
-  testing_support::writeWholeFile(echo / ".harlow-1-1.tmp",
-                                  storedMessage("Local Author", localSubject(1), "Local text number 1\r\n"));
+  // Its header is the one the export builds from message 1 (date included).
+  std::string published = storedMessage("Local Author", localSubject(1), "Local text number 1\r\n");
+  published.replace(144, 20, std::string("15 Jan 94  10:30:00") + '\0');
+  testing_support::writeWholeFile(echo / ".harlow-1-1.tmp", published);
   fs::create_hard_link(echo / ".harlow-1-1.tmp", echo / "2.msg");
   testing_support::writeWholeFile(echo / ".harlow-1-2.tmp", storedMessage("Local Author", localSubject(2), "Lo"));
   // A temporary of another conference is not this one's to settle.
