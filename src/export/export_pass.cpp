@@ -94,9 +94,10 @@
 // Explored over 500 states of two conferences of 60 local and 60 stored
 // messages: before this, 92 stored messages lost in 8 states, 10,427 posted
 // twice, 14,917 own exports posted back, 227 local messages never exported,
-// 206 faults in the message base; now 0 lost, 0 posted back, 0 never
-// exported, 0 base faults, 76 posted twice and 3 sent back out (at most 16
-// in any state).
+// 206 faults in the message base; now (seed 1) 0 lost, 0 posted back, 0
+// never exported, 0 cut or empty, 0 base faults, 18 posted twice (at most 5
+// in a state); over 1,000 states (seed 747399134) 189 posted twice and 1
+// sent back out, at most 44 in a state, all within the batch in hand.
 //
 // Where the file system has no hard links, publication is a rename that
 // refuses to replace (RENAME_NOREPLACE). The temporary is then gone the
