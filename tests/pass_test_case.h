@@ -34,9 +34,14 @@ class CountingProgress : public RunProgress {
   void leftAlone(const std::string& fileName, const std::string& why) override {
     leftAloneLines.push_back(fileName + ": " + why);
   }
+  // "<fate number> <file> <subject>" for each message, as the log gets them.
+  void messageHandled(MessageFate fate, const MessageSummary& m) override {
+    messages.push_back(std::to_string(static_cast<int>(fate)) + " " + m.fileName + " " + m.subject);
+  }
   int32_t exportedTotal = 0;
   std::vector<std::string> leftAloneLines;
   int32_t importedTotal = 0;
+  std::vector<std::string> messages;
 };
 
 // One run's worth of state; a table of cases makes one per case.

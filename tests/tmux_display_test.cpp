@@ -98,14 +98,17 @@ TEST_F(TmuxDisplay, AConsoleMessageDuringTheRunIsShownOnceTheUserScreenIsBack) {
   velmor_fixture::VelmorTree tree(dir.path() / "BBS");
   tree.writeSystem("Joe Sysop");
   velmor_fixture::writeHarlowHgh(dir.path(), {});
-  velmor_fixture::writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", 1, "ECHO"}}});
+  velmor_fixture::writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", 1, "ECHO"}},
+                                               .extraLines = {"CNF=2,ECHO"}});
   TmuxSession session("printf 'before harlow\\n'; " + harlowCommand(), dir.path());
   ASSERT_TRUE(session.waitForExit());
   EXPECT_EQ(session.exitCode(), 1);
   std::vector<std::string> rows = session.lines();
-  ASSERT_GE(rows.size(), 2u);
+  ASSERT_GE(rows.size(), 3u);
   EXPECT_EQ(rows[0], "before harlow");
-  EXPECT_EQ(rows[1], "1 is an invalid local conference!");
+  // The notice of standard error, said while the screen was up, comes first.
+  EXPECT_EQ(rows[1], "harlow: HARLOW.CFG line 5: unknown key CNF, line ignored");
+  EXPECT_EQ(rows[2], "1 is an invalid local conference!");
 }
 
 // reset.exe on its first call (HARLOW.HGH disagrees) writes over the screen

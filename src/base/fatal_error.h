@@ -18,6 +18,13 @@ extern FatalHandler FatalErrorHook;
 // process with exit code 1 through the exit routines.
 [[noreturn]] void consoleFatalHandler(const char* message);
 
+// A change to shared files that is half made while it runs (a posting) sets
+// this: fatalError calls it once, before the hook, so that the run never
+// ends with the change half made. It must end nothing itself; a fatal error
+// raised while it runs is reported as the first one.
+using FatalUndo = void (*)();
+extern FatalUndo pendingFatalUndo;
+
 // Formats the message (cut at 1,023 characters), calls FatalErrorHook and
 // does not come back, whatever the hook does.
 [[noreturn]] void fatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -13,6 +13,7 @@ struct ConferenceCounts {
   int32_t posted = 0;            // stored messages posted into the message base
   int32_t parts = 0;             // messages those became (a long text is split)
   int32_t duplicates = 0;        // passed over: their text was seen before
+  int32_t ownExports = 0;        // passed over: written by this run's export, read back
   int32_t mailerReports = 0;     // passed over: written by a mail program
   int32_t refusedByAddress = 0;  // passed over: the link's address rules refused them
   int32_t stillBeingWritten = 0; // left for the next run: another program was writing them
@@ -20,6 +21,26 @@ struct ConferenceCounts {
   int32_t notFiles = 0;          // left alone: a link, FIFO, device or directory, never opened
   int32_t unreadable = 0;        // left for the next run: could not be opened or read
   int32_t found = 0;             // numbered stored messages in the echo directory
+};
+
+// What became of one message, for a log that names each one.
+enum class MessageFate {
+  Exported,          // written out as fileName from Velmor message velmorNumber
+  Posted,            // fileName posted as `parts` messages, the last velmorNumber
+  Duplicate,         // passed over: its text was seen before
+  OwnExport,         // passed over: this run's own export, read back
+  MailerReport,      // passed over: written by a mail program
+  NoText,            // passed over: nothing could be read; looked at again next run
+  RefusedByAddress,  // refused by the link's address rules
+};
+
+// The message as its header has it; the texts are the header's bytes, as
+// they came from outside.
+struct MessageSummary {
+  std::string fileName;      // in the echo directory; empty when not known
+  int32_t velmorNumber = 0;  // 0 when none
+  int32_t parts = 0;         // Posted only
+  std::string from, to, subject;
 };
 
 class RunProgress {
@@ -40,6 +61,8 @@ class RunProgress {
   virtual void runStarted() {}
   // A configuration line that looks like a key line but was not taken.
   virtual void ignoredLine(int /*lineNumber*/, const std::string& /*text*/, const std::string& /*reason*/) {}
+  // One message exported, posted, passed over or refused, as it happens.
+  virtual void messageHandled(MessageFate /*fate*/, const MessageSummary& /*message*/) {}
   // A file of the echo directory the import left where it lies, and why
   // (a stray name, a file another program is still writing).
   virtual void leftAlone(const std::string& /*fileName*/, const std::string& /*why*/) {}

@@ -1,5 +1,7 @@
 #include "bbsdata/high_pointer_file.h"
 
+#include <optional>
+
 #include "base/fatal_error.h"
 #include "bbsdata/velmor_files.h"
 
@@ -25,14 +27,12 @@ size_t writeValue(int32_t pointer) {
   return lockedWrite(bytes, recordSize, 1, pointerFile.get());
 }
 
-// Cuts the file to length while holding a lock on the bytes that go, with
-// the same retries as every locked transfer, so that no node is in the
-// middle of a transfer of them.
-void shortenTo(int64_t length, int64_t oldLength) {
-  int64_t surplus = oldLength - length;
-  if (!lockRegion(pointerFile.get(), length, surplus) || !pointerFile->truncate(length))
-    fatalError("Unable to shorten HARLOW.HGH");
-  unlockRegion(pointerFile.get(), length, surplus);
+// The conference's record in one locked read; nothing when it is not there.
+std::optional<int32_t> readValue(int16_t conference) {
+  uint8_t bytes[recordSize];
+  if (!seekToRecord(conference) || lockedRead(bytes, recordSize, 1, pointerFile.get()) != 1) return std::nullopt;
+  uint32_t value = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+  return static_cast<int32_t>(value);
 }
 
 }  // namespace
@@ -45,16 +45,21 @@ void openHighPointerFile(const std::string& directory) {
 }
 
 int32_t readHighPointer(int16_t conference) {
-  if (!seekToRecord(conference)) fatalError("Disk read error: High message pointer file!");
-  uint8_t bytes[recordSize];
-  if (lockedRead(bytes, recordSize, 1, pointerFile.get()) != 1) fatalError("Disk read error: High message pointer file!");
-  uint32_t value = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-  return static_cast<int32_t>(value);
+  std::optional<int32_t> pointer = readValue(conference);
+  if (!pointer) fatalError("Disk read error: High message pointer file!");
+  return *pointer;
 }
 
 size_t writeHighPointer(int16_t conference, int32_t pointer) {
   if (!seekToRecord(conference)) fatalError("Disk write error: High message pointer file!");
   return writeValue(pointer);
+}
+
+bool restoreHighPointer(int16_t conference, int32_t expected, int32_t before) {
+  std::optional<int32_t> pointer = readValue(conference);
+  if (!pointer) return false;
+  if (*pointer != expected) return true;  // not ours to set back
+  return seekToRecord(conference) && writeValue(before) == 1;
 }
 
 void flushHighPointerFile() {
@@ -95,7 +100,7 @@ HighPointerReset bringHighPointersInLine() {
       fatalError("Disk write error: HARLOW.HGH");
   }
   int64_t wanted = static_cast<int64_t>(conferences) * static_cast<int64_t>(recordSize);
-  if (fileLength(pointerFile.get()) > wanted) shortenTo(wanted, fileLength(pointerFile.get()));
+  if (!lockedTruncate(pointerFile.get(), wanted)) fatalError("Unable to shorten HARLOW.HGH");
 
   result.changed = fileLength(pointerFile.get()) != oldLength;
   closeHighPointerFile();

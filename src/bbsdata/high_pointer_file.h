@@ -19,6 +19,9 @@ void openHighPointerFile(const std::string& directory);
 int32_t readHighPointer(int16_t conference);
 // Items written by the locked write (1, or 0 when the lock stayed taken).
 size_t writeHighPointer(int16_t conference, int32_t pointer);
+// The undo of a posting: sets the pointer back to `before` when it still
+// holds `expected`. Ends nothing; false when the file could not be reached.
+bool restoreHighPointer(int16_t conference, int32_t expected, int32_t before);
 void flushHighPointerFile();
 // fdatasync: the pointers written are on the disk; a failure ends the run.
 void syncHighPointerFile();

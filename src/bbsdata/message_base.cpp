@@ -18,10 +18,20 @@ int16_t usableHeaderCount() {
   return static_cast<int16_t>(count);
 }
 
+bool headerFileWhole() {
+  return !headerFile.openFlag || fileLength(headerFile.stream.get()) % MessageHeaderRecord::size == 0;
+}
+
 void requireHeaderRoom() {
+  if (!headerFile.openFlag) return;
+  int32_t length = fileLength(headerFile.stream.get());
+  if (length % MessageHeaderRecord::size != 0)
+    fatalError("Message header file not a whole number of records (%d bytes): %s", length,
+               headerFile.storedPath.c_str());
   // The next record number would not fit the 16-bit count and would come out
   // negative.
-  if (headerCount() >= maxHeaderRecords) fatalError("Message header file full: %s", headerFile.storedPath.c_str());
+  if (length / MessageHeaderRecord::size >= maxHeaderRecords)
+    fatalError("Message header file full: %s", headerFile.storedPath.c_str());
 }
 
 void readHeader(int32_t k) { readRecord(headerFile, k); }

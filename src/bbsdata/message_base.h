@@ -21,8 +21,16 @@ int32_t headerCount();
 // records than that can hold ends the run with "Message header file too
 // large: %s" rather than letting the count turn negative.
 int16_t usableHeaderCount();
-// The posting calls this before it appends anything: a file that already
-// holds maxHeaderRecords ends the run with "Message header file full: %s".
+// Whether the header file is a whole number of records. One that is not
+// (a program stopped in the middle of a record, a file cut short) is never
+// written into: a record appended after the whole ones would cover the
+// partial one, and a record appended after the partial one would lie where
+// no reader looks for it.
+bool headerFileWhole();
+// The posting calls this before it appends anything: a file that is not
+// whole ends the run with "Message header file not a whole number of
+// records (%d bytes): %s", one that already holds maxHeaderRecords with
+// "Message header file full: %s".
 void requireHeaderRoom();
 
 void readHeader(int32_t k);

@@ -101,3 +101,25 @@ void writeRecord(RecordFile& file, int32_t k) {
   if (k < 1) fatalError("Disk write error: %s", file.storedPath.c_str());
   transferWithRetries(file, k, Transfer::Write);
 }
+
+bool restoreCounter(const CounterChange& change) {
+  StreamHandle stream = openShared(change.file->storedPath, "r+b", ShareMode::DenyNone);
+  if (!stream) return false;
+  int64_t at = recordStart(*change.file, change.record) + change.fieldOffset;
+  auto width = static_cast<size_t>(change.width);
+  if (!lockRegion(stream.get(), at, change.width)) return false;
+  uint8_t bytes[4] = {};
+  bool restored = stream->seek(at, platform::SeekFrom::Start) && stream->read(bytes, width, 1) == 1;
+  if (restored) {
+    uint32_t held = 0;
+    for (size_t i = 0; i < width; ++i) held |= uint32_t{bytes[i]} << (8 * i);
+    uint32_t mask = width == 4 ? 0xFFFFFFFFu : 0xFFFFu;
+    if (held == (static_cast<uint32_t>(change.after) & mask)) {
+      auto value = static_cast<uint32_t>(change.before);
+      for (size_t i = 0; i < width; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+      restored = stream->seek(at, platform::SeekFrom::Start) && stream->write(bytes, width, 1) == 1;
+    }
+  }
+  unlockRegion(stream.get(), at, change.width);
+  return restored;
+}

@@ -66,6 +66,23 @@ bool readRecord(RecordFile& file, int32_t k);
 // Writes the buffer as record k; record count + 1 appends.
 void writeRecord(RecordFile& file, int32_t k);
 
+// One counter field a posting raised in a record, so that the posting can
+// be taken back: the field holds `after` once the record was written.
+struct CounterChange {
+  const RecordFile* file = nullptr;  // lives for the process; its storedPath names the file
+  int32_t record = 0;
+  int32_t fieldOffset = 0;
+  int32_t width = 4;  // 2 or 4 bytes, little-endian
+  int32_t before = 0;
+  int32_t after = 0;
+};
+// Sets the field back to `before` when it still holds `after` (a node that
+// has counted since keeps its count, and ours stays). Opens the file afresh
+// by its stored path, under one lock of the field's bytes, and never ends
+// the run: it serves the undo that runs while the run is ending. False when
+// the file could not be reached or the write failed.
+bool restoreCounter(const CounterChange& change);
+
 // A failed seek, lock or transfer is retried after reopening the file by its
 // stored path, this many times; then the run ends with "Disk read error: %s"
 // or "Disk write error: %s".

@@ -41,15 +41,21 @@ int32_t lookupUser(const std::string& name) {
   return -1;
 }
 
-void recordPostedMessage(const std::string& fromName, const std::string& toName, int16_t conference) {
+void recordPostedMessage(const std::string& fromName, const std::string& toName, int16_t conference,
+                         std::vector<CounterChange>* changes) {
   int32_t author = lookupUser(fromName);
   if (author != -1) {
     int32_t record = static_cast<uint16_t>(author);
     // A user beyond the end of USERS.DAT is left alone rather than created.
     if (readRecord(userFile, record)) {
       UserRecord& user = userFile.record;
-      user.setMessagesPosted(static_cast<int32_t>(static_cast<uint32_t>(user.messagesPosted()) + 1));
+      int32_t before = user.messagesPosted();
+      user.setMessagesPosted(static_cast<int32_t>(static_cast<uint32_t>(before) + 1));
       user.prepareForWrite();
+      // Entered before the write: a write that fails half way is undone too.
+      if (changes)
+        changes->push_back({&userFile, record, static_cast<int32_t>(UserRecord::messagesPostedOffset), 4, before,
+                            user.messagesPosted()});
       writeRecord(userFile, record);
     }
   }
@@ -60,8 +66,13 @@ void recordPostedMessage(const std::string& fromName, const std::string& toName,
     // negative) is skipped, never created.
     if (record >= 1 && record <= INT32_MAX && readRecord(userConferenceFile, static_cast<int32_t>(record))) {
       UserConferenceRecord& counters = userConferenceFile.record;
-      counters.setWaitingCount(static_cast<int16_t>(static_cast<uint16_t>(counters.waitingCount()) + 1));
+      int16_t before = counters.waitingCount();
+      counters.setWaitingCount(static_cast<int16_t>(static_cast<uint16_t>(before) + 1));
       counters.prepareForWrite();
+      if (changes)
+        changes->push_back({&userConferenceFile, static_cast<int32_t>(record),
+                            static_cast<int32_t>(UserConferenceRecord::waitingCountOffset), 2, before,
+                            counters.waitingCount()});
       writeRecord(userConferenceFile, static_cast<int32_t>(record));
     }
   }

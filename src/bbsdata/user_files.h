@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "bbsdata/record_file.h"
 
 // The hash of a name, letter case ignored: 0 to 65,520 for every text
 // without the byte 0xFF (which counts as -1 and can make it negative). Used
@@ -25,4 +28,6 @@ int32_t lookupUser(const std::string& name);
 // Counts one message posted in the conference: messagesPosted of the
 // author, waitingCount of the addressee in the conference. Names of no user,
 // and records beyond the end of their file, change nothing.
-void recordPostedMessage(const std::string& fromName, const std::string& toName, int16_t conference);
+// Each counter raised is added to *changes (when given), for the undo.
+void recordPostedMessage(const std::string& fromName, const std::string& toName, int16_t conference,
+                         std::vector<CounterChange>* changes = nullptr);

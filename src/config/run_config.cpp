@@ -14,7 +14,7 @@ RunConfig runConfig;
 
 namespace {
 
-enum class Key { Velmor, Address, FakeAddress, Aka, Tagline, Conf, HConf, IConf, LogFile, Msgid, Tzutc, Charset };
+enum class Key { Velmor, Address, FakeAddress, Aka, Tagline, Conf, HConf, IConf, LogFile, LogLevel, Msgid, Tzutc, Charset };
 
 struct KeyName {
   const char* name;
@@ -27,18 +27,26 @@ constexpr KeyName keyNames[] = {
     {"AKA", Key::Aka},       {"TAGLINE", Key::Tagline}, {"CONF", Key::Conf},
     {"HCONF", Key::HConf},   {"ICONF", Key::IConf},  {"LOGFILE", Key::LogFile},
     {"MSGID", Key::Msgid},   {"TZUTC", Key::Tzutc},  {"CHARSET", Key::Charset},
+    {"LOGLEVEL", Key::LogLevel},
 };
 
 // The switches as last written; only the kept value is judged, like every
 // other single-valued key.
 struct SwitchTexts {
   std::string msgid, tzutc, charset;
+  std::string logLevel = "1";
   bool msgidSeen = false, tzutcSeen = false, charsetSeen = false;
 };
 SwitchTexts switchTexts;
 
 // The line being read, for the notes on ignored lines.
 int lineNumber = 0;
+
+// The name before the "=" of a line that looks like a key line.
+std::string keyWord(const char* line) {
+  size_t length = std::strcspn(line, " =");
+  return std::string(line, length);
+}
 
 // The faults found, in the order a run meets them. Reading goes on past a
 // fault, so a check can list them all; only what comes after a fault is
@@ -57,7 +65,7 @@ void fault(const char* format, ...) {
 }
 
 void noteIgnored(const char* line, const char* reason) {
-  runConfig.ignoredLines.push_back({lineNumber, line, reason});
+  runConfig.ignoredLines.push_back({lineNumber, line, reason, keyWord(line)});
 }
 
 // A name of letters, digits or "_", then "=" or " =": what a key line looks
@@ -151,6 +159,7 @@ void takeLine(const char* line, const char* upper) {
       case Key::HConf:
       case Key::IConf: addLink(line, upper + offset, candidate.key); break;
       case Key::LogFile: runConfig.logFile = value; break;
+      case Key::LogLevel: switchTexts.logLevel = value; break;
       case Key::Msgid:
         switchTexts.msgid = value;
         switchTexts.msgidSeen = true;
@@ -189,6 +198,15 @@ bool switchValue(bool seen, std::string text, const char* key) {
   if (upper == "NO") return false;
   fault("Invalid value in HARLOW.CFG (YES or NO): %s=%s", key, text.c_str());
   return false;
+}
+
+// 1 or 2, blanks around it allowed; anything else is refused, since a level
+// the sysop did not get would hide what was asked for.
+int logLevelValue(std::string text) {
+  trimField(text);
+  if (text == "1" || text == "2") return text[0] - '0';
+  fault("Invalid value in HARLOW.CFG (1 or 2): LOGLEVEL=%s", text.c_str());
+  return 1;
 }
 
 // A key line that holds a NUL byte is damaged (or made to look like another
@@ -239,6 +257,11 @@ void readLines(Stream* stream) {
 
 }  // namespace
 
+std::string describeIgnoredLine(const IgnoredLine& line) {
+  std::string what = line.reason == "unknown key" ? "unknown key " + line.key : line.key + " with " + line.reason;
+  return "HARLOW.CFG line " + std::to_string(line.lineNumber) + ": " + what + ", line ignored";
+}
+
 std::vector<std::string> readConfiguration() {
   // Starts from the empty configuration, so a second load (the tests load
   // many) sees nothing of the first.
@@ -270,6 +293,7 @@ std::vector<std::string> readConfiguration() {
   runConfig.msgid = switchValue(switchTexts.msgidSeen, switchTexts.msgid, "MSGID");
   runConfig.tzutc = switchValue(switchTexts.tzutcSeen, switchTexts.tzutc, "TZUTC");
   runConfig.charset = switchValue(switchTexts.charsetSeen, switchTexts.charset, "CHARSET");
+  runConfig.logLevel = logLevelValue(switchTexts.logLevel);
 
   std::string problem;
   if (!runConfig.addressText.empty() && !parseFidoAddress(runConfig.addressText, AddressKind::Address, runConfig.address, problem))

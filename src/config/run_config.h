@@ -33,7 +33,12 @@ struct IgnoredLine {
   int lineNumber = 0;  // from 1
   std::string text;
   std::string reason;
+  std::string key;     // the word before the "=", as written
 };
+
+// The line for a person at every run: "HARLOW.CFG line 6: unknown key CNF,
+// line ignored".
+std::string describeIgnoredLine(const IgnoredLine& line);
 
 struct RunConfig {
   std::string mainDirectory;
@@ -54,6 +59,9 @@ struct RunConfig {
   // LOGFILE=: the log the run appends to, relative to the Harlow directory;
   // empty: no log.
   std::string logFile;
+  // LOGLEVEL=: 1, the run's events and each conference's counts; 2 adds a
+  // line for every message exported, posted, passed over or refused.
+  int logLevel = 1;
   std::vector<IgnoredLine> ignoredLines;
 };
 

@@ -243,6 +243,24 @@ TEST(LoadConfiguration, KludgeSwitches) {
   for (const SwitchCase& c : cases) EXPECT_EQ(switchesFrom(c.lines), c.expected) << c.name;
 }
 
+TEST(LoadConfiguration, LogLevel) {
+  struct {
+    std::string lines, expected;
+  } cases[] = {
+      {"", "1"},
+      {"LOGLEVEL=2\n", "2"},
+      {"loglevel = 1 \n", "1"},
+      {"LOGLEVEL=2\nLOGLEVEL=1\n", "1"},
+      {"LOGLEVEL=3\n", "fatal: Invalid value in HARLOW.CFG (1 or 2): LOGLEVEL=3"},
+      {"LOGLEVEL=\n", "fatal: Invalid value in HARLOW.CFG (1 or 2): LOGLEVEL="},
+      {"LOGLEVEL=02\n", "fatal: Invalid value in HARLOW.CFG (1 or 2): LOGLEVEL=02"},
+  };
+  for (const auto& c : cases) {
+    std::string loaded = loadFrom(kBase + c.lines);
+    EXPECT_EQ(loaded.rfind("fatal: ", 0) == 0 ? loaded : std::to_string(runConfig.logLevel), c.expected) << c.lines;
+  }
+}
+
 TEST(LoadConfiguration, SwitchErrorComesAfterTheRequiredValues) {
   EXPECT_EQ(loadFrom("MSGID=bad\nVELMOR=c:\\bbs\nADDRESS=1:2/3\n"), "fatal: Tagline not specified!");
 }
@@ -268,16 +286,18 @@ TEST(LoadConfiguration, LogFileAndIgnoredKeyLines) {
   EXPECT_EQ(runConfig.logFile, "Logs\\Harlow.Log");
   struct Expected {
     int line;
-    std::string text, reason;
-  } expected[] = {{5, "CNF=1,echo\\fido", "unknown key"},
-                  {8, "CONF=3", "no comma between conference and directory"},
-                  {9, "HCONF=4,", "no echo directory"},
-                  {12, "Tag_Line =x", "unknown key"}};
+    std::string text, reason, said;
+  } expected[] = {{5, "CNF=1,echo\\fido", "unknown key", "HARLOW.CFG line 5: unknown key CNF, line ignored"},
+                  {8, "CONF=3", "no comma between conference and directory",
+                   "HARLOW.CFG line 8: CONF with no comma between conference and directory, line ignored"},
+                  {9, "HCONF=4,", "no echo directory", "HARLOW.CFG line 9: HCONF with no echo directory, line ignored"},
+                  {12, "Tag_Line =x", "unknown key", "HARLOW.CFG line 12: unknown key Tag_Line, line ignored"}};
   ASSERT_EQ(runConfig.ignoredLines.size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(runConfig.ignoredLines[i].lineNumber, expected[i].line) << i;
     EXPECT_EQ(runConfig.ignoredLines[i].text, expected[i].text) << i;
     EXPECT_EQ(runConfig.ignoredLines[i].reason, expected[i].reason) << i;
+    EXPECT_EQ(describeIgnoredLine(runConfig.ignoredLines[i]), expected[i].said) << i;
   }
   writeWholeFile(dir.path() / "HARLOW.CFG", kBase + "LOGFILE=" + std::string(81, 'l') + "\n");
   EXPECT_THROW(loadConfiguration(), FatalCaught);

@@ -119,6 +119,8 @@
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/high_pointer_file.h"
+#include "bbsdata/own_postings.h"
+#include "bbsdata/velmor_paths.h"
 #include "config/run_config.h"
 #include "export/msgid_store.h"
 #include "export/optional_kludges.h"
@@ -179,14 +181,24 @@ void setHeader(StoredMsgHeader& stored, const MessageHeaderRecord& header, const
   setAddresses(stored, header, link, config, netmail);
 }
 
+// Whether the header's text (the low 16 bits of its length, as read) lies
+// wholly inside the text file: one that does not would go out with an empty
+// or a foreign body.
+bool textInFile(const MessageHeaderRecord& header, Stream* textFile) {
+  int64_t start = header.textOffset();
+  return start >= 0 && start + static_cast<uint16_t>(header.textLength()) <= fileLength(textFile);
+}
+
 // Builds the stored message for the header record in hand into msgBuffer:
-// the header, then the body with its NUL. Returns the bytes of both.
-size_t buildStoredMessage(const AreaLink& link, const RunConfig& config, bool netmail) {
+// the header, then the body with its NUL. Returns the bytes of both, or
+// nothing when the text lies outside the text file.
+std::optional<size_t> buildStoredMessage(const AreaLink& link, const RunConfig& config, bool netmail) {
   const MessageHeaderRecord& header = headerFile.record;
+  StreamHandle textFile = openMessageTextFile(link.conference);
+  if (!textInFile(header, textFile.get())) return std::nullopt;
   StoredMsgHeader& stored = msgBuffer->header;
   setHeader(stored, header, link, config, netmail);
 
-  StreamHandle textFile = openMessageTextFile(link.conference);
   OutgoingBody body(msgBuffer->text, sizeof msgBuffer->text, config.tagline, config.addressText);
   body.appendHeaderKludges(stored);
   appendOptionalKludges(body, link, config, header);
@@ -205,12 +217,14 @@ class Publication {
  public:
   // storedNames: the directory's listing, to which each name published is
   // added (above every listed number, so it stays in the import's order).
-  Publication(const AreaLink& link, int32_t highPointer, int64_t fileNumber, std::vector<std::string>& storedNames)
+  Publication(const AreaLink& link, int32_t highPointer, int64_t fileNumber, std::vector<std::string>& storedNames,
+              RunProgress& progress)
       : directory_(link.directory),
         conference_(link.conference),
         highPointer_(highPointer),
         fileNumber_(fileNumber),
-        storedNames_(storedNames) {}
+        storedNames_(storedNames),
+        progress_(progress) {}
   int32_t pointer() const { return highPointer_; }
 
   // names: the directory's hidden names (those of other conferences and
@@ -233,7 +247,8 @@ class Publication {
   }
   void movePointer(int32_t to, bool durable);
   int32_t highestLinkedLeftover(const std::vector<std::string>& names);
-  void publish(const std::string& temporary);
+  // Returns the name the file got.
+  std::string publish(const std::string& temporary);
   void syncTemporaries();
 
   std::string directory_;
@@ -241,7 +256,9 @@ class Publication {
   int32_t highPointer_;
   int64_t fileNumber_;
   std::vector<std::string>& storedNames_;
+  RunProgress& progress_;
   std::vector<std::string> batch_;  // temporaries written, not yet published
+  std::vector<MessageSummary> batchMessages_;  // batch_'s messages, for the log
   std::vector<StreamHandle> openTemporaries_;  // batch_'s files, open until synced
   int32_t pendingPointer_ = 0;
   size_t batchLimit_ = batchSize;
@@ -258,7 +275,7 @@ void Publication::movePointer(int32_t to, bool durable) {
 
 // The next free number, exclusively: a number that another mail program has
 // taken since the directory was searched is passed by, never overwritten.
-void Publication::publish(const std::string& temporary) {
+std::string Publication::publish(const std::string& temporary) {
   for (;;) {
     ++fileNumber_;
     if (fileNumber_ > highestFileNumber)
@@ -271,7 +288,7 @@ void Publication::publish(const std::string& temporary) {
       fatalError("Unable to write file: %s (%s)!", path.c_str(), platform::errorText(result.error).c_str());
     if (!result.linked) batchLimit_ = 1;
     storedNames_.push_back(storedMessageName(fileNumber_));
-    return;
+    return storedNames_.back();
   }
 }
 
@@ -368,6 +385,8 @@ void Publication::add(int32_t msgNumber, size_t bytes) {
   // file system's journal then commits the whole batch at the first sync,
   // and the others find their data already on disk.
   batch_.push_back(temporary);
+  const StoredMsgHeader& stored = msgBuffer->header;
+  batchMessages_.push_back({"", msgNumber, 0, stored.fromUserName(), stored.toUserName(), stored.subject()});
   openTemporaries_.push_back(std::move(file));
   pendingPointer_ = msgNumber;
 
@@ -398,12 +417,16 @@ void Publication::finishBatch() {
   syncTemporaries();
   syncMsgidStore();
   syncDupeRing();
-  for (const std::string& temporary : batch_) publish(temporary);
+  for (size_t i = 0; i < batch_.size(); ++i) {
+    batchMessages_[i].fileName = publish(batch_[i]);
+    progress_.messageHandled(MessageFate::Exported, batchMessages_[i]);
+  }
   platform::os().syncDirectory(directory_);
   movePointer(pendingPointer_, true);
   for (const std::string& temporary : batch_)
     if (!platform::os().removeFile(pathOf(temporary))) fatalError("Unable to remove file: %s!", pathOf(temporary).c_str());
   batch_.clear();
+  batchMessages_.clear();
 }
 
 // The cheap proof of a leftover: a number no higher than the conference's
@@ -446,6 +469,13 @@ void checkEchoDirectory(const std::string& directory) {
   fatalError("%s: %s (%s)", problem, directory.c_str(), platform::errorText(check.error).c_str());
 }
 
+// Once the pointer is on disk past every own posting, the file goes.
+void forgetPassedOwnPostings(int16_t conference, const std::vector<OwnPosting>& ownPostings, int32_t pointer) {
+  if (ownPostings.empty() || ownPostings.back().msgNumber > pointer) return;
+  syncHighPointerFile();
+  forgetOwnPostings(conference);
+}
+
 }  // namespace
 
 void exportConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
@@ -463,7 +493,16 @@ void exportConference(const AreaLink& link, const RunConfig& config, RunProgress
   openHighPointerFile("");
   int16_t records = usableHeaderCount();
 
-  Publication publication(link, readHighPointer(conference), fileNumber, storedNames);
+  int32_t highPointer = readHighPointer(conference);
+  if (highPointer > conferenceFile.record.highestMsgNumber())
+    progress.warning("The HARLOW.HGH pointer of conference " + std::to_string(conference) + " (" +
+                     std::to_string(highPointer) + ") stands above its highest message number (" +
+                     std::to_string(conferenceFile.record.highestMsgNumber()) + ")");
+  // Harlow's own postings above the pointer, which go out no more than the
+  // messages below it (own_postings.h).
+  std::vector<OwnPosting> ownPostings = readOwnPostings(conference);
+
+  Publication publication(link, highPointer, fileNumber, storedNames, progress);
   auto proof = [&](Stream* file, const platform::FileFacts& facts, int32_t msgNumber) {
     return leftoverRefusal(file, facts, msgNumber, link, config, netmail);
   };
@@ -487,16 +526,26 @@ void exportConference(const AreaLink& link, const RunConfig& config, RunProgress
     lookedAt = header.msgNumber();
     bool wanted = !header.statusBit(MessageHeaderRecord::noExportBit) &&
                   (header.statusBit(MessageHeaderRecord::networkBit) || netmail);
-    if (!wanted) {
+    if (!wanted || isOwnPosting(ownPostings, header)) {
       publication.passBy(header.msgNumber());
+      continue;
+    }
+    int32_t msgNumber = header.msgNumber();
+    std::optional<size_t> bytes = buildStoredMessage(link, config, netmail);
+    if (!bytes) {
+      progress.warning("Message " + std::to_string(msgNumber) + " of conference " + std::to_string(conference) +
+                       " not exported: its text (" + std::to_string(header.textOffset()) + ", " +
+                       std::to_string(static_cast<uint16_t>(header.textLength())) + " bytes) lies outside " +
+                       velmorDataPath(messageTextFileName(conference)));
+      publication.passBy(msgNumber);
       continue;
     }
     ++counts.exported;
     progress.exported(counts.exported);
-    int32_t msgNumber = header.msgNumber();
-    publication.add(msgNumber, buildStoredMessage(link, config, netmail));
+    publication.add(msgNumber, *bytes);
   }
   publication.finishBatch();
+  forgetPassedOwnPostings(conference, ownPostings, publication.pointer());
   closeHighPointerFile();
   closeHeaderFile();
   closeMsgidStore();

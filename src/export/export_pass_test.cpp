@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "import/import_pass.h"
 #include "pass_test_case.h"
 
 using namespace velmor_fixture;
@@ -46,6 +47,9 @@ TEST(ExportPass, NumbersAboveTheListedFilesAndPassesByTakenNames) {
     EXPECT_EQ(names, expectedNames);
     EXPECT_EQ(rig.counts.exported, 2);
     EXPECT_EQ(rig.progress.exportedTotal, 2);
+    // Each told with the name it got, once it is out.
+    EXPECT_EQ(rig.progress.messages, (std::vector<std::string>{"0 " + c.written[0] + " Fixture subject",
+                                                               "0 " + c.written[1] + " Fixture subject"}));
     EXPECT_NE(rig.bytesOf("ECHO\\" + c.written[0]).find("one\r"), std::string::npos);
     EXPECT_NE(rig.bytesOf("ECHO\\" + c.written[1]).find("two\r"), std::string::npos);
     for (const std::string& name : c.addedSinceListing) EXPECT_EQ(rig.bytesOf("ECHO\\" + name), "another program's");
@@ -123,6 +127,108 @@ TEST(ExportPass, MsgidSerialsReachTheDiskBeforeTheirRecordsAndBeforeAnyPublicati
   }
   EXPECT_EQ(publications, 40);
   EXPECT_EQ(headerWrites, 4) << "the created header and three blocks";
+}
+
+class WarningsKept : public testing_support::CountingProgress {
+ public:
+  void warning(const std::string& text) override { warnings.push_back(text); }
+  std::vector<std::string> warnings;
+};
+
+// The From names of the stored messages written into ECHO, in file order.
+std::vector<std::string> exportedFromNames(const PassRig& rig, const std::vector<std::string>& names) {
+  std::vector<std::string> from;
+  for (const std::string& name : names) {
+    std::string bytes = rig.bytesOf("ECHO\\" + name);
+    from.push_back(bytes.substr(0, bytes.find('\0')));
+  }
+  return from;
+}
+
+// A header whose text does not lie inside M0001.TXT (16 bytes: two texts of
+// "one\r" and "two\r" and their NULs, then "three\r") is passed over and
+// named; the pointer still moves past it.
+TEST(ExportPass, AMessageWhoseTextLiesOutsideTheTextFileIsNotSent) {
+  struct Case {
+    const char* what;
+    int32_t textOffset, textLength;
+  };
+  const Case cases[] = {
+      {"offset beyond the end", 500, 4},
+      {"length past the end", 12, 30},
+      {"offset below the start", -4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PassRig rig;
+    int echo = rig.tree.addConference("Fido Echo", networkConference);
+    rig.tree.appendMessage(echo, {.from = "Good One", .lines = {"one"}, .status = networkMessage});
+    rig.tree.appendMessage(echo, {.from = "Bad Two", .lines = {"two"}, .status = networkMessage});
+    rig.tree.appendMessage(echo, {.from = "Good Three", .lines = {"three"}, .status = networkMessage});
+    rig.startRun({0});
+    auto headers = rig.system.fake.find("BBS\\MWORK\\M0001.HDR");
+    testing_support::put32(headers->bytes, 1024 + 295, c.textOffset);
+    testing_support::put32(headers->bytes, 1024 + 299, c.textLength);
+    rig.link.conference = static_cast<int16_t>(echo);
+    std::vector<std::string> names;
+    WarningsKept progress;
+
+    exportConference(rig.link, runConfig, progress, rig.counts, names);
+
+    EXPECT_EQ(exportedFromNames(rig, names), (std::vector<std::string>{"Good One", "Good Three"}));
+    EXPECT_EQ(rig.highPointerOf(echo), 3);
+    ASSERT_EQ(progress.warnings.size(), 1u);
+    EXPECT_EQ(progress.warnings[0], "Message 2 of conference 1 not exported: its text (" + std::to_string(c.textOffset) +
+                                        ", " + std::to_string(c.textLength) + " bytes) lies outside BBS\\MWORK\\M0001.TXT");
+  }
+}
+
+TEST(ExportPass, APointerAboveTheHighestMessageNumberIsReported) {
+  PassRig rig;
+  int echo = rig.tree.addConference("Fido Echo", networkConference);
+  rig.tree.appendMessage(echo, {.status = networkMessage});
+  rig.startRun({7});
+  rig.link.conference = static_cast<int16_t>(echo);
+  std::vector<std::string> names;
+  WarningsKept progress;
+
+  exportConference(rig.link, runConfig, progress, rig.counts, names);
+
+  EXPECT_EQ(progress.warnings, std::vector<std::string>{"The HARLOW.HGH pointer of conference 1 (7) stands above its "
+                                                        "highest message number (1)"});
+  EXPECT_EQ(rig.highPointerOf(echo), 7);
+}
+
+// Messages 1 and 2 are in the base, 1 already exported; the import posts 3
+// and 4 (1.OWN names them), and the export then sends 2 alone. An entry
+// whose fingerprint does not match its header is no reason to pass it over.
+TEST(ExportPass, PassesOverHarlowsOwnPostingsAboveThePointerAndThenForgetsThem) {
+  for (bool tampered : {false, true}) {
+    SCOPED_TRACE(tampered ? "the entry of 3 does not match its header" : "entries as written");
+    PassRig rig;
+    int echo = rig.tree.addConference("Fido Echo", networkConference);
+    rig.tree.appendMessage(echo, {.from = "Exported Already", .lines = {"one"}, .status = networkMessage});
+    rig.tree.appendMessage(echo, {.from = "Bbs User", .lines = {"two"}, .status = networkMessage});
+    rig.startRun({1});
+    rig.system.fake.addFile("IN\\2.MSG", testing_support::storedMessageBytes({.from = "Far Three"}, "three\r"));
+    rig.system.fake.addFile("IN\\3.MSG", testing_support::storedMessageBytes({.from = "Far Four"}, "four\r"));
+    rig.link.conference = static_cast<int16_t>(echo);
+    rig.link.directory = "IN";
+    sortDupeRing();
+    importConference(rig.link, runConfig, rig.progress, rig.counts, {"2.MSG", "3.MSG"});
+    ASSERT_EQ(rig.bytesOf("1.OWN").size(), 16u);
+    if (tampered) rig.system.fake.find("1.OWN")->bytes[4] ^= 1;
+    rig.link.directory = "ECHO";
+    std::vector<std::string> names;
+
+    exportConference(rig.link, runConfig, rig.progress, rig.counts, names);
+
+    std::vector<std::string> expected = {"Bbs User"};
+    if (tampered) expected.push_back("Far Three");
+    EXPECT_EQ(exportedFromNames(rig, names), expected);
+    EXPECT_EQ(rig.highPointerOf(echo), 4);
+    EXPECT_EQ(rig.system.fake.find("1.OWN"), nullptr);
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ std::string ringFileName(int16_t conference) { return std::to_string(conference)
 StreamHandle ringFile;
 int16_t ringConference = 0;
 uint32_t lastFilledSlot = 0;
+uint32_t valueOverwritten = 0;  // what that slot held before
 
 uint32_t load32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -139,14 +140,24 @@ void saveDupeRing(int16_t conference) {
   writeRingBytes(bytes, 0, ringFileSize, name);
 }
 
-void storeDupeRingEntry() {
-  if (!ringFile) return;
-  std::string name = ringFileName(ringConference);
+bool tryStoreDupeRingEntry() {
+  if (!ringFile) return true;
   uint8_t next[4], value[4];
   store32(next, dupeRing->nextSlot);
   store32(value, dupeRing->crcs[lastFilledSlot]);
   WritePiece pieces[] = {{0, next, 4}, {4 + 4 * int64_t{lastFilledSlot}, value, 4}};
-  if (!lockedWritePieces(pieces, 2, ringFile.get())) fatalError("Disk write error: %s!", name.c_str());
+  return lockedWritePieces(pieces, 2, ringFile.get());
+}
+
+void takeBackDupeRingEntry() {
+  dupeRing->crcs[lastFilledSlot] = valueOverwritten;
+  dupeRing->nextSlot = lastFilledSlot;
+}
+
+uint32_t lastAddedToDupeRing() { return dupeRing->crcs[lastFilledSlot]; }
+
+void storeDupeRingEntry() {
+  if (!tryStoreDupeRingEntry()) fatalError("Disk write error: %s!", ringFileName(ringConference).c_str());
 }
 
 void syncDupeRing() {
@@ -157,6 +168,7 @@ void addToDupeRing(uint32_t crc) {
   // In range after every load; the modulo keeps a value set anywhere else
   // from ever reaching past the slots.
   uint32_t slot = dupeRing->nextSlot % ringSlots;
+  valueOverwritten = dupeRing->crcs[slot];
   dupeRing->crcs[slot] = crc;
   lastFilledSlot = slot;
   dupeRing->nextSlot = slot + 1 == ringSlots ? 0 : slot + 1;

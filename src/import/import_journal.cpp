@@ -174,15 +174,20 @@ void settleImportJournal(int16_t conference) {
   if (!marked) writeMark(!existed);
 }
 
-void noteImportedMessage(uint32_t crc, int32_t firstNumber, int32_t lastNumber) {
-  if (!journal) return;
+bool tryNoteImportedMessage(uint32_t crc, int32_t firstNumber, int32_t lastNumber) {
+  if (!journal) return true;
   uint8_t bytes[entrySize];
   store32(bytes, crc);
   store32(bytes + 4, static_cast<uint32_t>(firstNumber));
   store32(bytes + 8, static_cast<uint32_t>(lastNumber));
   if (!journal->seek(journalEnd, platform::SeekFrom::Start) || lockedWrite(bytes, entrySize, 1, journal.get()) != 1)
-    fatalError("Disk write error: %s!", journalName.c_str());
+    return false;
   journalEnd += entrySize;
+  return true;
+}
+
+void noteImportedMessage(uint32_t crc, int32_t firstNumber, int32_t lastNumber) {
+  if (!tryNoteImportedMessage(crc, firstNumber, lastNumber)) fatalError("Disk write error: %s!", journalName.c_str());
 }
 
 platform::File* importJournalStream() { return journal.get(); }

@@ -34,6 +34,9 @@ void cutTornHeader(int16_t conference);
 void settleImportJournal(int16_t conference);
 // After each stored message the import has dealt with.
 void noteImportedMessage(uint32_t crc, int32_t firstNumber, int32_t lastNumber);
+// The same, ending nothing (for the undo of a failed posting): false when
+// the write failed.
+bool tryNoteImportedMessage(uint32_t crc, int32_t firstNumber, int32_t lastNumber);
 // The open journal, for the import's sync points; nullptr when none is open.
 platform::File* importJournalStream();
 std::string importJournalName();

@@ -8,6 +8,7 @@
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/velmor_paths.h"
 #include "bbsdata/high_pointer_file.h"
+#include "bbsdata/own_postings.h"
 #include "config/run_config.h"
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/echo_directory.h"
@@ -65,11 +66,7 @@ void syncPostings(Stream* textFile, int16_t conference) {
     Stream* stream;
     std::string path;
   };
-  // The journal first: an entry on disk before its posting is dropped by
-  // the next run's settlement, a posting on disk without its entry would be
-  // posted again.
-  File files[] = {{importJournalStream(), importJournalName()},
-                  {textFile, velmorDataPath(messageTextFileName(conference))},
+  File files[] = {{textFile, velmorDataPath(messageTextFileName(conference))},
                   {headerFile.stream.get(), headerFile.storedPath},
                   {conferenceFile.stream.get(), conferenceFile.storedPath},
                   {systemFile.stream.get(), systemFile.storedPath},
@@ -77,8 +74,15 @@ void syncPostings(Stream* textFile, int16_t conference) {
                   {userConferenceFile.stream.get(), userConferenceFile.storedPath}};
   for (const File& file : files)
     if (file.stream) file.stream->startWriteback();
-  for (const File& file : files)
+  auto sync = [](const File& file) {
     if (file.stream && !file.stream->syncData()) fatalError("Disk write error: %s!", file.path.c_str());
+  };
+  // The journal first: an entry on disk before its posting is dropped by
+  // the next run's settlement, a posting on disk without its entry would be
+  // posted again. The own postings name headers, so they go before them too.
+  sync({importJournalStream(), importJournalName()});
+  closeOwnPostings();
+  for (const File& file : files) sync(file);
   syncHighPointerFile();
 }
 
@@ -158,23 +162,34 @@ StoredRead readStoredMessage(const std::string& path) {
   return {ReadResult::Read, ""};
 }
 
+// The stored message in msgBuffer as the log names it, header texts as they came.
+MessageSummary summaryOf(const std::string& foundName) {
+  const StoredMsgHeader& stored = msgBuffer->header;
+  return {foundName, 0, 0, stored.fromUserName(), stored.toUserName(), stored.subject()};
+}
+
+// ownExport: the file is one this run's export wrote; read back, its text is
+// in the ring, and it is counted apart from the duplicates.
 void importStoredMessage(ImportPosting& posting, const AreaLink& link, const RunConfig& config,
-                         const std::string& foundName) {
+                         const std::string& foundName, bool ownExport) {
   ConferenceCounts& counts = *posting.counts;
+  RunProgress& progress = *posting.progress;
   StoredRead read = readStoredMessage(storedMessagePath(link.directory, foundName));
   if (read.result == ReadResult::StillBeingWritten) {
     ++counts.stillBeingWritten;
-    posting.progress->leftAlone(foundName, "still being written; taken by the next run");
+    progress.leftAlone(foundName, "still being written; taken by the next run");
   }
   if (read.result == ReadResult::LeftAlone) {
     ++(read.notAFile ? counts.notFiles : counts.unreadable);
-    posting.progress->leftAlone(foundName, read.why);
+    progress.leftAlone(foundName, read.why);
   }
+  if (read.result == ReadResult::PassedBy) progress.messageHandled(MessageFate::NoText, MessageSummary{foundName});
   if (read.result != ReadResult::Read) return;
   ++counts.read;
   uint32_t crc = prepareImportedText(msgBuffer->text, bodyBuffer->text);
   if (findInSortedRing(crc) != -1) {
-    ++counts.duplicates;
+    ++(ownExport ? counts.ownExports : counts.duplicates);
+    progress.messageHandled(ownExport ? MessageFate::OwnExport : MessageFate::Duplicate, summaryOf(foundName));
     return;
   }
   // From here on the message counts as seen, whatever the tests below decide.
@@ -184,6 +199,7 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const Run
   const ConferenceRecord& conference = conferenceFile.record;
   clearHeader();
   int32_t partsBefore = counts.parts;
+  beginStoredMessage(posting);
   int32_t firstNumber = 0, lastNumber = 0;
   auto postPart = [&posting, &firstNumber, &lastNumber] {
     postImportedMessage(posting);
@@ -198,10 +214,21 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const Run
   // the journal, not the ring: the ring must not reach the disk before the
   // postings (import_journal.h).
   noteImportedMessage(crc, firstNumber, lastNumber);
-  if (verdict == HeaderVerdict::MailerReport) ++counts.mailerReports;
-  if (verdict == HeaderVerdict::RefusedByAddress) ++counts.refusedByAddress;
-  if (verdict != HeaderVerdict::Taken) return;
-  if (counts.parts > partsBefore) ++counts.posted;
+  finishStoredMessage(posting);
+  MessageSummary summary = summaryOf(foundName);
+  if (verdict == HeaderVerdict::MailerReport) {
+    ++counts.mailerReports;
+    progress.messageHandled(MessageFate::MailerReport, summary);
+  }
+  if (verdict == HeaderVerdict::RefusedByAddress) {
+    ++counts.refusedByAddress;
+    progress.messageHandled(MessageFate::RefusedByAddress, summary);
+  }
+  if (verdict != HeaderVerdict::Taken || counts.parts == partsBefore) return;
+  ++counts.posted;
+  summary.parts = counts.parts - partsBefore;
+  summary.velmorNumber = headerFile.record.msgNumber();  // the last part's
+  progress.messageHandled(MessageFate::Posted, summary);
 }
 
 }  // namespace
@@ -217,7 +244,7 @@ void reportNotFiles(const std::vector<platform::PassedOverName>& names, RunProgr
 }
 
 void importConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
-                      ConferenceCounts& counts, const std::vector<std::string>& storedNames) {
+                      ConferenceCounts& counts, const std::vector<std::string>& storedNames, size_t ownExportsFrom) {
   ImportPosting posting;
   posting.conference = link.conference;
   posting.progress = &progress;
@@ -226,12 +253,13 @@ void importConference(const AreaLink& link, const RunConfig& config, RunProgress
   readConferenceRecord(link.conference);
   openHeaderFile(link.conference);
   openHighPointerFile("");
-  readHighPointer(link.conference);
+  posting.highPointer = readHighPointer(link.conference);
   posting.textFile = openMessageTextFile(link.conference);
 
   progress.importStarted();
   int32_t partsSynced = 0;
-  for (const std::string& name : storedNames) {
+  for (size_t i = 0; i < storedNames.size(); ++i) {
+    const std::string& name = storedNames[i];
     // One stray file (NEWS.MSG) must not stop every nightly run: it is left
     // where it lies, for the sysop to see in the log.
     if (!isStoredMessageName(name)) {
@@ -240,7 +268,7 @@ void importConference(const AreaLink& link, const RunConfig& config, RunProgress
       continue;
     }
     ++counts.found;
-    importStoredMessage(posting, link, config, name);
+    importStoredMessage(posting, link, config, name, i >= ownExportsFrom);
     if (counts.parts - partsSynced >= importBatch) {
       syncPostings(posting.textFile.get(), link.conference);
       partsSynced = counts.parts;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,12 @@
 // Brings the stored messages of one link's echo directory into its Velmor
 // conference, counting what became of them in counts (stillBeingWritten:
 // files another program is still writing, left for the next run).
-// storedNames is the directory's listing, in the order the files are taken.
+// storedNames is the directory's listing, in the order the files are taken;
+// the names from index ownExportsFrom on are those this run's export wrote
+// (counted apart from the duplicates when they are read back).
 void importConference(const AreaLink& link, const RunConfig& config, RunProgress& progress,
-                      ConferenceCounts& counts, const std::vector<std::string>& storedNames);
+                      ConferenceCounts& counts, const std::vector<std::string>& storedNames,
+                      size_t ownExportsFrom = SIZE_MAX);
 
 // The names of the echo directory's listing that are no regular file (a
 // link, a FIFO, a device, a directory named like a stored message): each is

@@ -84,6 +84,39 @@ TEST(ImportPass, TakesTheListingInOrderAndPostsWhatIsNew) {
   }
 }
 
+// The files from ownExportsFrom on are this run's own exports: read back,
+// they are counted apart from the duplicates. Each message's fate is told
+// as it happens.
+TEST(ImportPass, OwnExportsReadBackAreNoDuplicates) {
+  PassRig rig;
+  int echo = rig.tree.addConference("Fido Echo", networkConference);
+  rig.startRun({0});
+  auto file = [](const std::string& subject, const std::string& text) {
+    return storedMessageBytes({.subject = subject}, text);
+  };
+  rig.system.fake.addFile("ECHO\\2.MSG", file("Old", "old\r"));
+  rig.system.fake.addFile("ECHO\\3.MSG", file("New", "new\r"));
+  rig.system.fake.addFile("ECHO\\4.MSG", file("Ours", "ours\r"));
+  rig.system.fake.addFile("ECHO\\5.MSG", std::string(190, '\0'));
+  rig.link.conference = static_cast<int16_t>(echo);
+  for (const char* text : {"old\r", "ours\r"}) addToDupeRing(crc32Text(text));
+  sortDupeRing();
+
+  // 5.MSG is old enough not to be taken for a file still being written.
+  int64_t quiet = stillWritingRule().quietSeconds;
+  stillWritingRule().quietSeconds = 0;
+  importConference(rig.link, runConfig, rig.progress, rig.counts, {"2.MSG", "3.MSG", "5.MSG", "4.MSG"}, 3);
+  stillWritingRule().quietSeconds = quiet;
+
+  EXPECT_EQ(rig.counts.duplicates, 1);
+  EXPECT_EQ(rig.counts.ownExports, 1);
+  EXPECT_EQ(rig.counts.posted, 1);
+  auto fate = [](MessageFate f) { return std::to_string(static_cast<int>(f)); };
+  EXPECT_EQ(rig.progress.messages,
+            (std::vector<std::string>{fate(MessageFate::Duplicate) + " 2.MSG Old", fate(MessageFate::Posted) + " 3.MSG New",
+                                      fate(MessageFate::NoText) + " 5.MSG ", fate(MessageFate::OwnExport) + " 4.MSG Ours"}));
+}
+
 }  // namespace
 
 namespace {

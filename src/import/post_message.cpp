@@ -1,24 +1,137 @@
 #include "import/post_message.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/fatal_error.h"
 #include "bbsdata/conference_file.h"
+#include "bbsdata/high_pointer_file.h"
 #include "bbsdata/message_base.h"
+#include "bbsdata/own_postings.h"
 #include "bbsdata/user_files.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/velmor_paths.h"
-#include "bbsdata/high_pointer_file.h"
+#include "fidomsg/dupe_ring.h"
 #include "fidomsg/message_buffers.h"
+#include "import/import_journal.h"
+
+namespace {
+
+ImportPosting* postingInHand = nullptr;
+
+void tell(ImportPosting& posting, const std::string& text) {
+  if (posting.progress) posting.progress->warning(text);
+}
+
+std::string conferenceText(const ImportPosting& posting) { return "conference " + std::to_string(posting.conference); }
+
+// Takes one part back, the last step first. False when the part has to
+// stay: another program's header record lies after its own.
+bool takeBackPart(ImportPosting& posting, const PartUndo& part) {
+  if (part.headerStart >= 0 && headerFile.openFlag) {
+    Stream* headers = headerFile.stream.get();
+    if (fileLength(headers) > part.headerStart + MessageHeaderRecord::size) return false;
+    if (!lockedTruncate(headers, part.headerStart)) return false;
+  }
+  for (auto change = part.counters.rbegin(); change != part.counters.rend(); ++change)
+    if (!restoreCounter(*change)) tell(posting, "A counter of " + change->file->storedPath + " could not be set back");
+  if (part.ownEntryAt >= 0 && !takeBackOwnPosting(part.ownEntryAt))
+    tell(posting, "The entry of message " + std::to_string(part.number) + " in " +
+                      ownPostingsFileName(posting.conference) + " could not be taken back");
+  if (part.pointerMoved) {
+    if (!restoreHighPointer(posting.conference, part.number, part.pointerBefore))
+      tell(posting, "The HARLOW.HGH pointer of " + conferenceText(posting) + " could not be set back");
+    posting.highPointer = part.pointerBefore;
+  }
+  if (part.number != 0) {
+    CounterChange counter{&conferenceFile, posting.conference,
+                          static_cast<int32_t>(ConferenceRecord::highestMsgNumberOffset), 4, part.number - 1,
+                          part.number};
+    if (!restoreCounter(counter))
+      tell(posting, "The message counter of " + conferenceText(posting) + " could not be set back from " +
+                        std::to_string(part.number));
+  }
+  if (part.textStart >= 0 && posting.textFile) {
+    Stream* text = posting.textFile.get();
+    int64_t length = fileLength(text);
+    if (length > part.textEnd || !lockedTruncate(text, part.textStart))
+      tell(posting, "Text left unused in " + velmorDataPath(messageTextFileName(posting.conference)) + " at " +
+                        std::to_string(part.textStart));
+  }
+  return true;
+}
+
+// The undo the fatal error runs: every part of the stored message in hand,
+// the last first, as far as they can be taken back cleanly.
+void takeBackStoredMessage() {
+  ImportPosting* posting = postingInHand;
+  postingInHand = nullptr;
+  if (!posting) return;
+  std::vector<PartUndo>& parts = posting->undo.parts;
+  size_t kept = parts.size();
+  while (kept > 0 && takeBackPart(*posting, parts[kept - 1])) --kept;
+  if (kept > 0) {
+    // Those parts are in the base for good: the message must count as seen.
+    bool stored = tryNoteImportedMessage(lastAddedToDupeRing(), parts.front().number, parts[kept - 1].number);
+    tell(*posting, std::to_string(kept) + " of " + std::to_string(parts.size()) + " parts stay posted in " +
+                       conferenceText(*posting) + ": another program posted after them" +
+                       (stored ? "; the message counts as seen" : "; its ring entry could not be stored"));
+  } else {
+    // The message goes as it came: the next run takes it afresh.
+    takeBackDupeRingEntry();
+    if (!parts.empty()) tell(*posting, "The posting into " + conferenceText(*posting) + " was taken back");
+  }
+  parts.clear();
+  posting->undo.active = false;
+}
+
+void raiseSystemCounter(PartUndo& part) {
+  readSystemRecord();
+  int16_t before = systemFile.record.postedCount();
+  systemFile.record.setPostedCount(static_cast<int16_t>(before + 1));
+  part.counters.push_back({&systemFile, 1, static_cast<int32_t>(SystemRecord::postedCountOffset), 2, before,
+                           systemFile.record.postedCount()});
+  writeSystemRecord();
+}
+
+}  // namespace
+
+void beginStoredMessage(ImportPosting& posting) {
+  posting.undo.parts.clear();
+  posting.undo.active = true;
+  postingInHand = &posting;
+  pendingFatalUndo = takeBackStoredMessage;
+}
+
+void finishStoredMessage(ImportPosting& posting) {
+  posting.undo.parts.clear();
+  posting.undo.active = false;
+  if (postingInHand == &posting) postingInHand = nullptr;
+  if (pendingFatalUndo == takeBackStoredMessage) pendingFatalUndo = nullptr;
+}
 
 void postImportedMessage(ImportPosting& posting) {
+  bool byItself = !posting.undo.active;
+  if (byItself) beginStoredMessage(posting);
+  posting.undo.parts.emplace_back();
+  PartUndo& part = posting.undo.parts.back();
   int16_t conference = posting.conference;
-  // A full header file ends the run before any byte of the message is written.
+  // A full header file, or one that is not whole, ends the run before any
+  // byte of the part is written.
   requireHeaderRoom();
+
+  // The text goes first, so a header never points at text that is not there
+  // and a number is never taken for a text that could not be written.
+  TextPlacement placement = appendMessageText(posting.textFile.get(), bodyBuffer->text, std::strlen(bodyBuffer->text));
+  part.textStart = placement.textOffset;
+  part.textEnd = int64_t{placement.textOffset} + placement.textLength;
+  if (!placement.written)
+    fatalError("Disk write error: %s!", velmorDataPath(messageTextFileName(conference)).c_str());
 
   readConferenceRecord(conference);
   int32_t number = conferenceFile.record.highestMsgNumber() + 1;
   conferenceFile.record.setHighestMsgNumber(number);
+  part.number = number;  // entered before the write: a write that fails half way is set back too
   writeConferenceRecord(conference);
 
   MessageHeaderRecord& header = headerFile.record;
@@ -26,25 +139,29 @@ void postImportedMessage(ImportPosting& posting) {
   header.setAuxNumber(0);
   header.setFromHash(nameHash(header.fromName()));
   header.setToHash(nameHash(header.toName()));
-
-  // The text goes first, so a header never points at text that is not there;
-  // a text that could not be written stops the posting before the header.
-  TextPlacement placement = appendMessageText(posting.textFile.get(), bodyBuffer->text, std::strlen(bodyBuffer->text));
-  if (!placement.written)
-    fatalError("Disk write error: %s!", velmorDataPath(messageTextFileName(conference)).c_str());
   header.setTextOffset(placement.textOffset);
   header.setTextLength(placement.textLength);
 
-  writeHighPointer(conference, number);
-  writeHeader(usableHeaderCount() + 1);
+  // A pointer that stood above the new number is set down to it, as ever.
+  if (posting.highPointer >= number - 1) {
+    part.pointerMoved = true;
+    part.pointerBefore = posting.highPointer;
+    if (writeHighPointer(conference, number) != 1) fatalError("Disk write error: High message pointer file!");
+    posting.highPointer = number;
+  } else {
+    part.ownEntryAt = appendOwnPosting(conference, {number, headerFingerprint(header)});
+  }
+
+  int16_t records = usableHeaderCount();
+  part.headerStart = int64_t{records} * MessageHeaderRecord::size;
+  writeHeader(records + 1);
   posting.textFile->flush();
   flushHighPointerFile();
 
-  recordPostedMessage(header.fromName(), header.toName(), conference);
-  readSystemRecord();
-  systemFile.record.setPostedCount(static_cast<int16_t>(systemFile.record.postedCount() + 1));
-  writeSystemRecord();
+  recordPostedMessage(header.fromName(), header.toName(), conference, &part.counters);
+  raiseSystemCounter(part);
 
+  if (byItself) finishStoredMessage(posting);
   ++posting.counts->parts;
   posting.progress->imported(posting.counts->parts);
 }

@@ -70,6 +70,14 @@ size_t LinuxFile::read(void* buffer, size_t itemSize, size_t itemCount) {
 size_t LinuxFile::write(const void* buffer, size_t itemSize, size_t itemCount) {
   if (fd_ < 0 || itemSize == 0 || itemCount == 0) return 0;
   size_t wanted = itemSize * itemCount;
+  if (writeFaultsArmed()) {
+    struct stat info;
+    bool grows = fstat(fd_, &info) != 0 || position_ + static_cast<int64_t>(wanted) > info.st_size;
+    if (int error = injectedWriteError(grows)) {
+      errno = error;
+      return 0;
+    }
+  }
   size_t done = 0;
   auto* bytes = static_cast<const char*>(buffer);
   while (done < wanted) {

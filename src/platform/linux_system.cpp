@@ -16,6 +16,7 @@
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
 #include "platform/linux_file.h"
+#include "platform/process_info.h"
 #include "platform/recording_system.h"
 #include "platform/sharing_locks.h"
 #include "platform/system.h"
@@ -73,31 +74,6 @@ bool notRegularError(int error, FileKind& kind) {
   else return false;
   return true;
 }
-
-bool isExecutableFile(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-}  // namespace
-
-std::string findProgram(const std::string& name) {
-  if (name.find('/') != std::string::npos) return isExecutableFile(name) ? name : "";
-  if (isExecutableFile("./" + name)) return "./" + name;
-  const char* path = getenv("PATH");
-  std::string directories = path ? path : "";
-  size_t start = 0;
-  while (start <= directories.size()) {
-    size_t end = directories.find(':', start);
-    if (end == std::string::npos) end = directories.size();
-    std::string directory = directories.substr(start, end - start);
-    if (!directory.empty() && isExecutableFile(directory + "/" + name)) return directory + "/" + name;
-    start = end + 1;
-  }
-  return "";
-}
-
-namespace {
 
 class LinuxSystem : public System {
  public:

@@ -1,9 +1,10 @@
 // What the run tells a person about itself: its process, where it stands,
-// whether its output reaches a terminal, and where it looked for a program.
+// whether its output reaches a terminal, and where it looks for a program.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -12,11 +13,19 @@ std::string currentDirectory();
 // Standard output (or error) is a terminal rather than a file or a pipe.
 bool standardOutputIsTerminal();
 bool standardErrorIsTerminal();
-// Where runProgram looks for a program, in words: "/srv/harlow, then PATH
-// (/usr/bin:/bin)".
-std::string programSearchPlaces();
-// The file runProgram would start for the name; empty when there is none.
+
+// The directories runProgram looks in for a program, in order: the Harlow
+// directory (the current one); the installation's own folder for it,
+// lib/harlow beside the bin/ that holds the running harlow, then that of
+// the prefix the build was made for; the folder of the running harlow
+// itself; then each directory of PATH. One place is named once.
+std::vector<std::string> programDirectories();
+// The path a program would be started from (the first of those places that
+// holds an executable file of that name), or empty.
 std::string findProgram(const std::string& name);
+// The same places in words: "/srv/harlow, then /usr/lib/harlow, then
+// /usr/bin, then PATH (/usr/bin:/bin)".
+std::string programSearchPlaces();
 // The user and group the process works as (the effective ids).
 uint32_t effectiveUser();
 uint32_t effectiveGroup();

@@ -148,9 +148,10 @@ class System {
 
   virtual void pause(int milliseconds) = 0;
 
-  // Starts a program found first in the current directory and then along
-  // PATH, with only its own name as argument, waits for it and returns its
-  // exit code; -1 when it cannot be started.
+  // Starts a program found in the places of findProgram (process_info.h):
+  // the current directory, the installation's lib/harlow, beside the running
+  // harlow, then along PATH. Only its own name is its argument; waits for it
+  // and returns its exit code; -1 when it cannot be started.
   virtual int runProgram(const std::string& name) = 0;
 
   // Whether region locks and sharing modes are available (the DOS sharing

@@ -32,8 +32,10 @@ constexpr char helpText[] =
     "  HARLOW.CFG        the configuration (VELMOR=, ADDRESS=, TAGLINE=, links)\n"
     "  HARLOW.HGH        the newest message dealt with, per conference\n"
     "  1.CRC, 2.CRC ...  the texts seen, per linked conference\n"
-    "  reset.exe         looked for here, then along PATH; run at start-up when\n"
-    "                    HARLOW.HGH does not match the conferences, and at the end\n"
+    "  reset.exe         run at start-up when HARLOW.HGH does not match the\n"
+    "                    conferences, and at the end; looked for here, then in\n"
+    "                    the installation's lib/harlow (PREFIX/lib/harlow beside\n"
+    "                    PREFIX/bin/harlow), then beside harlow, then along PATH\n"
     "  the log           the file LOGFILE= names, if any, appended to\n"
     "Under VELMOR=: SYSDAT1.DAT and MWORK\\ (conferences, messages, users).\n"
     "In each echo directory: the *.MSG files, written and read, never removed.\n"
@@ -43,7 +45,9 @@ constexpr char helpText[] =
     "standard error and in the log); 1 after a fatal error; 255 when reset.exe\n"
     "cannot be started; 2 for a wrong argument. --check: 0 when a run would start\n"
     "cleanly, 1 when it would fail, 3 when it would pass over a link.\n"
-    "See harlow(1).\n";
+    "See harlow(1).\n"
+    "\n"
+    "From here, reset.exe is looked for in %s.\n";
 
 }  // namespace
 
@@ -59,7 +63,7 @@ std::optional<int> wrongArgument(const std::string& why) {
 
 std::optional<int> handleCommandLine(int argc, char** argv, CommandLine& wanted) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf(helpText, harlowVersion);
+    std::printf(helpText, harlowVersion, platform::programSearchPlaces().c_str());
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

@@ -71,13 +71,8 @@ class Checker {
             " in " + platform::currentDirectory());
       return false;
     }
-    for (const IgnoredLine& line : runConfig.ignoredLines) {
-      std::string key = line.text.substr(0, line.text.find_first_of(" ="));
-      if (line.reason == "unknown key")
-        note("HARLOW.CFG line " + std::to_string(line.lineNumber) + ": unknown key " + key + ", line ignored");
-      else
-        note("HARLOW.CFG line " + std::to_string(line.lineNumber) + ": " + line.reason + ", line ignored: " + line.text);
-    }
+    // The words a run says on standard error.
+    for (const IgnoredLine& line : runConfig.ignoredLines) note(describeIgnoredLine(line));
     for (const std::string& fault : faults) fatal("HARLOW.CFG: " + fault);
     if (faults.empty())
       note("HARLOW.CFG: address " + runConfig.addressText + ", " + std::to_string(runConfig.links.size()) +

@@ -47,11 +47,17 @@ void openLogIfNamed() {
 
 // The configuration's ignored lines go on record once: after it is read, or
 // before a fault of its checks, which such a line (TAGLNE=) may explain.
+// Each is also said on standard error, at every run: a typo that drops a
+// conference must not look like success. While the progress screen covers
+// the terminal the notices wait until it is put back.
 bool ignoredLinesReported = false;
 void reportIgnoredLines(RunProgress& progress) {
   if (ignoredLinesReported) return;
   ignoredLinesReported = true;
-  for (const IgnoredLine& line : runConfig.ignoredLines) progress.ignoredLine(line.lineNumber, line.text, line.reason);
+  for (const IgnoredLine& line : runConfig.ignoredLines) {
+    writeNotice(("harlow: " + describeIgnoredLine(line)).c_str());
+    progress.ignoredLine(line.lineNumber, line.text, line.reason);
+  }
 }
 
 void loggedFatalHandler(const char* message) {
@@ -170,13 +176,14 @@ void processConference(const AreaLink& link, const RunConfig& config, RunProgres
   std::vector<platform::PassedOverName> notFiles;
   std::vector<std::string> storedNames = listStoredMessages(link.directory, &hiddenNames, &notFiles);
   reportNotFiles(notFiles, progress, counts);
+  size_t ownExportsFrom = storedNames.size();  // the export adds its names after the listing
   phase = "export of conference " + number;
   exportConference(link, config, progress, counts, storedNames, &hiddenNames);
   phase = "conference " + number;
   saveDupeRing(conference);
   sortDupeRing();
   phase = "import of conference " + number;
-  importConference(link, config, progress, counts, storedNames);
+  importConference(link, config, progress, counts, storedNames, ownExportsFrom);
   phase = "conference " + number;
   saveDupeRing(conference);
   syncDupeRing();
@@ -233,6 +240,7 @@ int runHarlow() {
   phase = "start-up: HARLOW.CFG";
   loadConfiguration();
   if (runConfig.logFile.empty()) log.withoutFile();
+  log.setLevel(runConfig.logLevel);
   openLogIfNamed();
   reportIgnoredLines(progress);
   phase = "start-up: Velmor files";

@@ -40,6 +40,10 @@ class ProgressTee : public RunProgress {
     first_.ignoredLine(lineNumber, text, reason);
     second_.ignoredLine(lineNumber, text, reason);
   }
+  void messageHandled(MessageFate fate, const MessageSummary& message) override {
+    first_.messageHandled(fate, message);
+    second_.messageHandled(fate, message);
+  }
   void leftAlone(const std::string& fileName, const std::string& why) override {
     first_.leftAlone(fileName, why);
     second_.leftAlone(fileName, why);

@@ -16,6 +16,34 @@ std::string plural(int32_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+std::string fateText(MessageFate fate, const MessageSummary& m) {
+  std::string file = m.fileName;
+  switch (fate) {
+    case MessageFate::Exported:
+      return "exported message " + std::to_string(m.velmorNumber) + " as " + file;
+    case MessageFate::Posted:
+      if (m.parts > 1)
+        return file + " posted in " + std::to_string(m.parts) + " parts, the last as message " +
+               std::to_string(m.velmorNumber);
+      return file + " posted as message " + std::to_string(m.velmorNumber);
+    case MessageFate::Duplicate: return file + " passed over (a duplicate)";
+    case MessageFate::OwnExport: return file + " passed over (own export, read back)";
+    case MessageFate::MailerReport: return file + " passed over (a mail-program report)";
+    case MessageFate::NoText: return file + " passed over (nothing could be read; looked at again by the next run)";
+    case MessageFate::RefusedByAddress: return file + " refused by the address rules";
+  }
+  return file;
+}
+
+// "conference 1: 7.msg posted as message 42: from "Far Away" to "All",
+// subject "Greetings"": what was done first, the header's texts last.
+std::string messageLine(int16_t conference, MessageFate fate, const MessageSummary& m) {
+  std::string line = "conference " + std::to_string(conference) + ": " + fateText(fate, m);
+  if (m.from.empty() && m.to.empty() && m.subject.empty()) return line;
+  return line + ": from \"" + m.from + "\" to \"" + m.to + "\", subject \"" +
+         m.subject + "\"";
+}
+
 }  // namespace
 
 RunLog::RunLog() : started_(std::chrono::steady_clock::now()), processId_(platform::processId()) {}
@@ -83,21 +111,41 @@ void RunLog::ignoredLine(int lineNumber, const std::string& text, const std::str
 
 void RunLog::conferenceStarted(int16_t conference, const std::string& name, const std::string& echoDirectory) {
   conference_ = conference;
-  echoDirectory_ = echoDirectory;
-  write("conference " + std::to_string(conference) + " \"" + name + "\", echo directory " + echoDirectory);
+  echoDosDirectory_ = echoDirectory;
+  // As it is on disk: the configuration's directory is upper-cased, and a
+  // sysop looks for the name that exists.
+  echoDirectory_ = platform::hostPathOf(echoDirectory);
+  if (echoDirectory_.rfind("./", 0) == 0) echoDirectory_.erase(0, 2);  // relative, as written
+  write("conference " + std::to_string(conference) + " \"" + name + "\", echo directory " + echoDirectory_);
+}
+
+void RunLog::messageHandled(MessageFate fate, const MessageSummary& message) {
+  if (level_ < 2) return;
+  // The export names its files as DOS would ("4.MSG"); the log names them as
+  // they are on disk.
+  MessageSummary shown = message;
+  if (!shown.fileName.empty()) {
+    std::string host = platform::hostPathOf(echoDosDirectory_ + "\\" + shown.fileName);
+    shown.fileName = host.substr(host.find_last_of('/') + 1);
+  }
+  write(messageLine(conference_, fate, shown));
 }
 
 void RunLog::conferenceFinished(const ConferenceCounts& c) {
   std::string number = std::to_string(conference_);
-  write("conference " + number + ": exported " + std::to_string(c.exported) + "; read " + std::to_string(c.read) +
-        ", posted " + std::to_string(c.posted) + " (" + plural(c.parts, "part", "parts") + "); passed over " +
-        plural(c.duplicates, "duplicate", "duplicates") + ", " +
-        plural(c.mailerReports, "mail-program report", "mail-program reports") + ", " +
-        std::to_string(c.refusedByAddress) + " by the address rules; left for the next run " +
-        std::to_string(c.stillBeingWritten) + " still being written, " +
-        plural(c.strayNames, "stray name", "stray names") +
-        (c.unreadable ? ", " + std::to_string(c.unreadable) + " unreadable" : "") +
-        (c.notFiles ? "; never opened " + plural(c.notFiles, "name that is no file", "names that are no files") : ""));
+  // Short lines, each of a kind; the third only when something was left.
+  std::string head = "conference " + number + ": ";
+  write(head + "exported " + std::to_string(c.exported) + "; read " + std::to_string(c.read) + ", posted " +
+        std::to_string(c.posted) + " (" + plural(c.parts, "part", "parts") + "), refused " +
+        std::to_string(c.refusedByAddress) + " by the address rules");
+  write(head + "passed over " + plural(c.duplicates, "duplicate", "duplicates") + ", " +
+        plural(c.ownExports, "own export", "own exports") + " read back, " +
+        plural(c.mailerReports, "mail-program report", "mail-program reports"));
+  if (c.stillBeingWritten > 0 || c.strayNames > 0 || c.unreadable > 0 || c.notFiles > 0)
+    write(head + "left for the next run " + std::to_string(c.stillBeingWritten) + " still being written, " +
+          plural(c.strayNames, "stray name", "stray names") +
+          (c.unreadable ? ", " + std::to_string(c.unreadable) + " unreadable" : "") +
+          (c.notFiles ? "; never opened " + plural(c.notFiles, "name that is no file", "names that are no files") : ""));
   // Past the ring's reach the oldest texts are no longer known and are
   // posted again on every run, more each night.
   if (c.found > ringSlots) {

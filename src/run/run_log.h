@@ -26,6 +26,8 @@ class RunLog : public RunProgress {
   // No LOGFILE=: nothing is kept for a file; warnings still reach standard
   // error.
   void withoutFile();
+  // LOGLEVEL=: 2 adds a line for each message.
+  void setLevel(int level) { level_ = level; }
 
   void conferenceStarted(int16_t conference, const std::string& name, const std::string& echoDirectory) override;
   void exportStarted() override {}
@@ -35,6 +37,7 @@ class RunLog : public RunProgress {
   void conferenceFinished(const ConferenceCounts& counts) override;
   void runStarted() override;
   void ignoredLine(int lineNumber, const std::string& text, const std::string& reason) override;
+  void messageHandled(MessageFate fate, const MessageSummary& message) override;
   void leftAlone(const std::string& fileName, const std::string& why) override;
   void warning(const std::string& text) override;
   void fatal(const std::string& phase, const std::string& message) override;
@@ -52,6 +55,8 @@ class RunLog : public RunProgress {
   std::string shownName_;
   bool failed_ = false;          // warned once; nothing more is tried
   std::vector<std::string> early_;  // lines from before the log was opened
+  int level_ = 1;
   int16_t conference_ = 0;
-  std::string echoDirectory_;
+  std::string echoDosDirectory_;  // as the configuration has it
+  std::string echoDirectory_;     // as on disk
 };

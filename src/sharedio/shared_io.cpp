@@ -98,6 +98,15 @@ size_t lockedWrite(const void* buffer, size_t itemSize, size_t itemCount, Stream
   return items;
 }
 
+bool lockedTruncate(Stream* stream, int64_t length) {
+  int64_t oldLength = fileLength(stream);
+  if (oldLength <= length) return true;
+  if (!lockRegion(stream, length, oldLength - length)) return false;
+  bool cut = stream->truncate(length);
+  unlockRegion(stream, length, oldLength - length);
+  return cut;
+}
+
 bool lockedWritePieces(const WritePiece* pieces, size_t count, Stream* stream) {
   if (count == 0) return true;
   int64_t first = pieces[0].offset, end = pieces[0].offset + static_cast<int64_t>(pieces[0].length);

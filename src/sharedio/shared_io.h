@@ -87,6 +87,12 @@ struct WritePiece {
 };
 bool lockedWritePieces(const WritePiece* pieces, size_t count, Stream* stream);
 
+// Cuts the file back to length while holding a lock on the bytes that go,
+// so that no node is in the middle of a transfer of them. False when the
+// lock never came or the cut failed; a file no longer than length is left
+// as it is.
+bool lockedTruncate(Stream* stream, int64_t length);
+
 // Length of the file; the stream position is left where it was.
 int32_t fileLength(Stream* stream);
 

@@ -64,6 +64,13 @@ class WholeRun : public ::testing::Test {
   WholeRun() : tree(dir.path() / "BBS") { tree.writeSystem("Joe Sysop"); }
 
   testing_support::ProcessResult run() { return runBuiltProgram("harlow", dir.path(), HARLOW_BUILD_DIR); }
+  // A copy of harlow with no reset.exe beside it, and none on PATH.
+  testing_support::ProcessResult runWithoutReset() {
+    fs::path alone = dir.path() / "alone" / "harlow";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(testing_support::builtProgram("harlow"), alone, fs::copy_options::overwrite_existing);
+    return runBuiltProgram(alone.string(), dir.path(), "/nonexistent");
+  }
   fs::path echo(const std::string& name) { return dir.path() / name; }
 
   TempDir dir;
@@ -217,7 +224,7 @@ TEST_F(WholeRun, ExitCodesOfResetAndTheStartUpChecks) {
   fs::permissions(dir.path() / "reset.exe", fs::perms::owner_all);
   EXPECT_EQ(run().exitCode, 7);
   fs::remove(dir.path() / "reset.exe");
-  EXPECT_EQ(runBuiltProgram("harlow", dir.path(), "/nonexistent").exitCode, 255);
+  EXPECT_EQ(runWithoutReset().exitCode, 255);
 
   // reset.exe failing at start-up: exit code 1 at once, no message.
   writeHarlowHgh(dir.path(), {});
@@ -268,25 +275,34 @@ TEST_F(WholeRun, TheLogTellsWhatEachRunDid) {
                               .links = {{"CONF", echoConference, "ECHO"}, {"ICONF", gate, "GATE"}},
                               .extraLines = {"CNF=3,ECHO", "LOGFILE=LOGS\\Harlow.Log"}});
   writeHarlowHgh(dir.path(), {0, 0});
-  ASSERT_EQ(run().exitCode, 0);
-  ASSERT_EQ(run().exitCode, 0);
+  for (int r = 0; r < 2; ++r) {
+    // The unknown key on standard error at every run; the run goes on.
+    testing_support::ProcessResult result = run();
+    ASSERT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.errors, "harlow: HARLOW.CFG line 7: unknown key CNF, line ignored\n");
+  }
 
   std::vector<std::string> events = logEvents(readWholeFile(echo("logs") / "harlow.log"));
+  // Each conference's counts on short lines of their own; this run's own
+  // export read back is no duplicate.
   std::vector<std::string> oneRun[2];
   for (int r = 0; r < 2; ++r) {
-    std::string first = r == 0 ? "exported 1; read 3, posted 1 (1 part); passed over 1 duplicate, 1 mail-program report"
-                               : "exported 0; read 3, posted 0 (0 parts); passed over 3 duplicates, 0 mail-program reports";
     oneRun[r] = {"start",
                  "HARLOW.CFG line 7 ignored (unknown key): CNF=3,ECHO",
                  "conference 1 \"Fido Echo\", echo directory ECHO",
                  "conference 1: left NEWS.MSG in ECHO (not a numbered stored message)",
-                 "conference 1: " + first + ", 0 by the address rules; left for the next run 0 still being written, 1 stray name",
+                 r == 0 ? "conference 1: exported 1; read 3, posted 1 (1 part), refused 0 by the address rules"
+                        : "conference 1: exported 0; read 3, posted 0 (0 parts), refused 0 by the address rules",
+                 r == 0 ? "conference 1: passed over 0 duplicates, 1 own export read back, 1 mail-program report"
+                        : "conference 1: passed over 3 duplicates, 0 own exports read back, 0 mail-program reports",
+                 "conference 1: left for the next run 0 still being written, 1 stray name",
                  "conference 2 \"Gate\", echo directory GATE",
-                 std::string("conference 2: exported 0; read 1, posted 0 (0 parts); passed over ") +
-                     (r == 0 ? "0 duplicates" : "1 duplicate") +
-                     ", 0 mail-program reports, " + (r == 0 ? "1" : "0") +
-                     " by the address rules; left for the next run 0 still being written, 0 stray names",
+                 std::string("conference 2: exported 0; read 1, posted 0 (0 parts), refused ") + (r == 0 ? "1" : "0") +
+                     " by the address rules",
+                 std::string("conference 2: passed over ") + (r == 0 ? "0 duplicates" : "1 duplicate") +
+                     ", 0 own exports read back, 0 mail-program reports",
                  "end: exit code 0"};
+    for (const std::string& event : oneRun[r]) EXPECT_LE(event.size() + 27, 120u) << event;
   }
   std::vector<std::string> expected = oneRun[0];
   expected.insert(expected.end(), oneRun[1].begin(), oneRun[1].end());
@@ -312,6 +328,51 @@ TEST_F(WholeRun, TheLogTellsWhatEachRunDid) {
   EXPECT_EQ(std::vector<std::string>(events.end() - 4, events.end()),
             (std::vector<std::string>{"start", "HARLOW.CFG line 3 ignored (unknown key): TAGLNE=Typo BBS",
                                       "fatal (start-up: HARLOW.CFG): Tagline not specified!", "end: exit code 1"}));
+}
+
+// LOGLEVEL=2: a line for every message, what was done with it and its
+// header's texts (control bytes escaped); the echo directory named as it is
+// on disk, not as the configuration's upper-cased copy.
+TEST_F(WholeRun, AtLogLevelTwoEachMessageHasItsLine) {
+  int echoConference = tree.addConference("Fido Echo", networkConference);
+  int gate = tree.addConference("Gate", networkConference);
+  tree.appendMessage(echoConference, {.from = "John Smith", .to = "All", .subject = "Going out", .status = networkMessage});
+  fs::path echoDir = dir.path() / "Echo" / "Velmor.General";
+  writeWholeFile(echoDir / "2.msg", storedMessageBytes({.subject = "Greetings\tall"}, "From afar\r"));
+  writeWholeFile(echoDir / "3.msg", storedMessageBytes({.from = "ARCmail 3.0", .subject = "Report"}, "Report\r"));
+  writeWholeFile(echo("GATE") / "2.msg", storedMessageBytes({.subject = "Hi", .origNode = 1, .origNet = 1}, "Not the partner\r"));
+  writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .fakeAddress = "1:234/99",
+                              .links = {{"CONF", echoConference, "echo/velmor.general"}, {"ICONF", gate, "GATE"}},
+                              .extraLines = {"LOGFILE=harlow.log", "LOGLEVEL=2"}});
+  writeHarlowHgh(dir.path(), {0, 0});
+  ASSERT_EQ(run().exitCode, 0);
+  ASSERT_EQ(run().exitCode, 0);
+
+  std::vector<std::string> lines;
+  for (const std::string& event : logEvents(readWholeFile(dir.path() / "harlow.log")))
+    if (event.rfind("conference ", 0) == 0 && event.find(": exported 0;") == std::string::npos &&
+        event.find(": exported 1;") == std::string::npos && event.find(": passed over ") == std::string::npos)
+      lines.push_back(event);
+  const std::string echoLine = "conference 1 \"Fido Echo\", echo directory Echo/Velmor.General";
+  const std::string far = ": from \"Far Away\" to \"All\", subject ";
+  std::vector<std::string> expected = {
+      echoLine,
+      "conference 1: exported message 1 as 4.msg: from \"John Smith\" to \"All\", subject \"Going out\"",
+      "conference 1: 2.msg posted as message 2" + far + "\"Greetings\\tall\"",
+      "conference 1: 3.msg passed over (a mail-program report): from \"ARCmail 3.0\" to \"All\", subject \"Report\"",
+      "conference 1: 4.msg passed over (own export, read back): from \"John Smith\" to \"All\", subject "
+      "\"Going out\"",
+      "conference 2 \"Gate\", echo directory GATE",
+      "conference 2: 2.msg refused by the address rules" + far + "\"Hi\"",
+      // The next run: everything seen before.
+      echoLine,
+      "conference 1: 2.msg passed over (a duplicate)" + far + "\"Greetings\\tall\"",
+      "conference 1: 3.msg passed over (a duplicate): from \"ARCmail 3.0\" to \"All\", subject \"Report\"",
+      "conference 1: 4.msg passed over (a duplicate): from \"John Smith\" to \"All\", subject \"Going out\"",
+      "conference 2 \"Gate\", echo directory GATE",
+      "conference 2: 2.msg passed over (a duplicate)" + far + "\"Hi\"",
+  };
+  EXPECT_EQ(lines, expected);
 }
 
 // A log that cannot be written never stops the mail: one warning on
@@ -357,18 +418,19 @@ TEST_F(WholeRun, AMissingResetExeIsNamedWithWhereItWasLookedFor) {
   writeHarlowCfg(dir.path(), {.velmor = tree.mainDirectory(), .links = {{"CONF", conference, "ECHO"}},
                               .extraLines = {"LOGFILE=harlow.log"}});
   writeHarlowHgh(dir.path(), {0});
-  testing_support::ProcessResult atEnd = runBuiltProgram("harlow", dir.path(), "/nonexistent");
+  testing_support::ProcessResult atEnd = runWithoutReset();
   EXPECT_EQ(atEnd.exitCode, 255);
   EXPECT_EQ(atEnd.output, "");
   EXPECT_EQ(atEnd.errors.rfind("harlow: reset.exe could not be started at the end (looked for in " +
-                                   fs::canonical(dir.path()).string() + ", then PATH (/nonexistent:",
+                                   fs::canonical(dir.path()).string() + ", then " +
+                                   fs::canonical(dir.path()).string() + "/lib/harlow, then ",
                                0),
             0u)
       << atEnd.errors;
 
   fs::remove(dir.path() / "HARLOW.HGH");
   fs::remove(dir.path() / "1.crc");
-  testing_support::ProcessResult atStart = runBuiltProgram("harlow", dir.path(), "/nonexistent");
+  testing_support::ProcessResult atStart = runWithoutReset();
   EXPECT_EQ(atStart.exitCode, 1);
   EXPECT_EQ(atStart.output, "");
   EXPECT_NE(atStart.errors.find("harlow: reset.exe could not be started (looked for in "), std::string::npos)

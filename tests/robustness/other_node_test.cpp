@@ -6,6 +6,8 @@
 // message of both writers.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -144,19 +146,89 @@ TEST(OtherNodePosting, WhileHarlowImportsIntoTheSameConference) {
   for (size_t k = 0; k < base.messages.size(); ++k) EXPECT_EQ(base.messages[k].msgNumber, static_cast<int32_t>(k + 1));
   int total = locals + foreign + others;
   EXPECT_EQ(highestMsgNumber(bbs, busyConference), total);
-  EXPECT_EQ(velmor_fixture::readHarlowHgh(dir.path()), std::vector<int32_t>{total});
+  // The pointer stops below the node's postings; Harlow's own above them
+  // are named in 1.OWN instead.
+  EXPECT_EQ(velmor_fixture::readHarlowHgh(dir.path()), std::vector<int32_t>{waitingAt});
+  EXPECT_EQ(fs::file_size(dir.path() / "1.own"), 8u * (foreign - heldForeign + 1));
 
-  // Harlow set HARLOW.HGH to each number it posted, the last above the
-  // node's postings, so the next export starts above them all: measured
-  // and reported here, since that is how the pointer is meant to move.
+  // The next run sends the node's postings out, each once, and none of
+  // Harlow's own, and then has no more use for 1.OWN.
   ChildProcess next({"harlow"}, dir.path());
   EXPECT_EQ(next.waitOrKill(60s), 0);
   EchoState echo = readEcho(dir.path() / "ECHO");
   int exported = 0;
-  for (int i = 1; i <= others; ++i) exported += echo.count(otherAuthor, std::string(otherAuthor) + " post " + std::to_string(i));
+  for (int i = 1; i <= others; ++i) {
+    int times = echo.count(otherAuthor, std::string(otherAuthor) + " post " + std::to_string(i));
+    EXPECT_EQ(times, 1) << i;
+    exported += times;
+  }
+  // Each stored message of the echo directory is still there once, and no
+  // copy of it went out.
+  for (int i = 1; i <= foreign; ++i) EXPECT_EQ(echo.count("Far Away", foreignSubject(i)), 1) << i;
   std::printf("[ figures  ] other node's network postings exported by the next run: %d of %d\n", exported, others);
   ::testing::Test::RecordProperty("other_node_postings_exported", exported);
   EXPECT_EQ(readBase(bbs, busyConference).messages.size(), static_cast<size_t>(total)) << "nothing came back in";
+  EXPECT_EQ(velmor_fixture::readHarlowHgh(dir.path()), std::vector<int32_t>{total});
+  EXPECT_FALSE(fs::exists(dir.path() / "1.own"));
+}
+
+// Whether the base stands between two postings: the conference's counter
+// is the last header's number and the text file ends with its text, so
+// that neither writer is in the middle of its read-modify-write.
+bool betweenPostings(const fs::path& bbs) {
+  std::string headers = readFile(existing(bbs / "MWORK", "M0001.HDR"));
+  if (headers.size() < headerRecordSize || headers.size() % headerRecordSize != 0) return false;
+  size_t last = headers.size() - headerRecordSize;
+  auto texts = fs::file_size(existing(bbs / "MWORK", "M0001.TXT"));
+  return load32(headers, last + 303) == highestMsgNumber(bbs, busyConference) &&
+         static_cast<uintmax_t>(load32(headers, last + 295) + load32(headers, last + 299)) == texts;
+}
+
+// A user of the BBS posts a network message while Harlow's long import is
+// held (SIGSTOP) between two of its postings: the pointer stays below the
+// user's message, so the next run sends it, once, and none of Harlow's own.
+TEST(OtherNodePosting, AMessagePostedDuringAPausedImportGoesOutWithTheNextRun) {
+  TempDir dir;
+  fs::path bbs = dir.path() / "BBS";
+  constexpr int foreign = 3000;
+  buildBusyTree(dir.path(), 0, foreign);
+  ChildProcess harlow({"harlow"}, dir.path());
+  for (auto deadline = std::chrono::steady_clock::now() + 20s;
+       headerRecords(bbs) < 50 && harlow.running() && std::chrono::steady_clock::now() < deadline;)
+    std::this_thread::sleep_for(1ms);
+  bool held = false;
+  for (int attempt = 0; attempt < 1000 && harlow.running() && !held; ++attempt) {
+    kill(harlow.pid(), SIGSTOP);
+    std::this_thread::sleep_for(2ms);
+    held = headerRecords(bbs) < foreign && betweenPostings(bbs);
+    if (!held) kill(harlow.pid(), SIGCONT);
+  }
+  ASSERT_TRUE(held) << "Harlow was never held between two postings of its import";
+  int postedBefore = headerRecords(bbs);
+
+  ChildProcess user({"post_message", bbs.string(), "1", "Bbs User", "All", "Posted meanwhile"}, dir.path());
+  user.writeLine("A message written while Harlow imports");
+  user.closeInput();
+  EXPECT_EQ(user.waitOrKill(20s), 0);
+  EXPECT_EQ(user.output(), "posted " + std::to_string(postedBefore + 1) + "\n");
+  kill(harlow.pid(), SIGCONT);
+  EXPECT_EQ(harlow.waitOrKill(60s), 0) << harlow.output();
+  EXPECT_EQ(velmor_fixture::readHarlowHgh(dir.path()), std::vector<int32_t>{postedBefore});
+
+  ChildProcess next({"harlow"}, dir.path());
+  EXPECT_EQ(next.waitOrKill(60s), 0) << next.output();
+  EchoState echo = readEcho(dir.path() / "ECHO");
+  EXPECT_EQ(echo.count("Bbs User", "Posted meanwhile"), 1);
+  int harlowsOwnSent = 0;
+  for (int i = 1; i <= foreign; ++i) harlowsOwnSent += echo.count("Far Away", foreignSubject(i)) - 1;
+  EXPECT_EQ(harlowsOwnSent, 0);
+  std::printf("[ figures  ] held after %d postings; the user's message sent %d time(s), Harlow's own postings sent %d\n",
+              postedBefore, echo.count("Bbs User", "Posted meanwhile"), harlowsOwnSent);
+  EXPECT_EQ(velmor_fixture::readHarlowHgh(dir.path()), std::vector<int32_t>{foreign + 1});
+  EXPECT_FALSE(fs::exists(dir.path() / "1.own"));
+  BaseState base = readBase(bbs, busyConference);
+  EXPECT_EQ(base.faults, std::vector<std::string>{});
+  EXPECT_EQ(base.messages.size(), static_cast<size_t>(foreign + 1)) << "nothing came back in";
 }
 
 // Without any coordination, the node posts one message every few

@@ -1,0 +1,110 @@
+#include "bbsdata/own_postings.h"
+
+#include <algorithm>
+
+#include "base/fatal_error.h"
+#include "platform/crc32.h"
+#include "platform/system.h"
+#include "sharedio/shared_io.h"
+
+namespace {
+
+StreamHandle ownFile;  // the import's, for the conference in hand
+std::string ownFileName;
+
+void store32(uint8_t* bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t load32(const uint8_t* bytes) {
+  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+}
+
+}  // namespace
+
+std::string ownPostingsFileName(int16_t conference) { return std::to_string(conference) + ".OWN"; }
+
+uint32_t headerFingerprint(const MessageHeaderRecord& header) {
+  using H = MessageHeaderRecord;
+  // From, to and subject lie side by side, as do the text's place and the
+  // message number.
+  uint8_t bytes[3 * H::nameWidth + H::dateTextWidth + 12];
+  const uint8_t* record = header.bytes.data();
+  std::copy_n(record + H::fromNameOffset, 3 * H::nameWidth, bytes);
+  std::copy_n(record + H::dateTextOffset, H::dateTextWidth, bytes + 3 * H::nameWidth);
+  std::copy_n(record + H::textOffsetOffset, 12, bytes + 3 * H::nameWidth + H::dateTextWidth);
+  return platform::crc32(bytes, sizeof bytes);
+}
+
+int64_t appendOwnPosting(int16_t conference, const OwnPosting& entry) {
+  std::string name = ownPostingsFileName(conference);
+  if (!ownFile || ownFileName != name) {
+    ownFile = openOrCreateShared(name, ShareMode::DenyWrite);
+    if (!ownFile) fatalError("Unable to open: %s", name.c_str());
+    ownFileName = name;
+  }
+  // After the last whole entry: a partial one left by a crash is written over.
+  int64_t at = fileLength(ownFile.get()) / ownPostingSize * ownPostingSize;
+  uint8_t bytes[ownPostingSize];
+  store32(bytes, static_cast<uint32_t>(entry.msgNumber));
+  store32(bytes + 4, entry.fingerprint);
+  if (!ownFile->seek(at, platform::SeekFrom::Start) || lockedWrite(bytes, sizeof bytes, 1, ownFile.get()) != 1)
+    fatalError("Disk write error: %s!", name.c_str());
+  return at;
+}
+
+bool takeBackOwnPosting(int64_t at) {
+  if (!ownFile) return false;
+  if (fileLength(ownFile.get()) > at + ownPostingSize) return false;  // not the last entry
+  return lockedTruncate(ownFile.get(), at);
+}
+
+void closeOwnPostings() {
+  if (!ownFile) return;
+  bool empty = fileLength(ownFile.get()) == 0;  // its only entries were taken back
+  bool synced = ownFile->syncData();
+  ownFile.reset();
+  if (!synced) fatalError("Disk write error: %s!", ownFileName.c_str());
+  if (empty) platform::os().removeFile(ownFileName);  // a file left behind passes nothing over
+}
+
+std::vector<OwnPosting> readOwnPostings(int16_t conference) {
+  std::vector<OwnPosting> entries;
+  bool missing = false;
+  StreamHandle file = openShared(ownPostingsFileName(conference), "rb", ShareMode::DenyNone, &missing);
+  if (!file) {
+    // A file that is there and cannot be read would let Harlow's own
+    // postings go out again.
+    if (!missing) fatalError("Unable to open: %s", ownPostingsFileName(conference).c_str());
+    return entries;
+  }
+  int64_t count = fileLength(file.get()) / ownPostingSize;
+  std::vector<uint8_t> bytes(static_cast<size_t>(count * ownPostingSize));
+  if (count > 0 && lockedRead(bytes.data(), bytes.size(), 1, file.get()) != 1)
+    fatalError("Disk read error: %s", ownPostingsFileName(conference).c_str());
+  for (int64_t i = 0; i < count; ++i) {
+    const uint8_t* entry = bytes.data() + i * ownPostingSize;
+    entries.push_back({static_cast<int32_t>(load32(entry)), load32(entry + 4)});
+  }
+  // Posted in rising order; sorted all the same, for the export's search.
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const OwnPosting& a, const OwnPosting& b) { return a.msgNumber < b.msgNumber; });
+  return entries;
+}
+
+bool isOwnPosting(const std::vector<OwnPosting>& entries, const MessageHeaderRecord& header) {
+  if (entries.empty()) return false;
+  int32_t number = header.msgNumber();
+  auto first = std::lower_bound(entries.begin(), entries.end(), number,
+                                [](const OwnPosting& entry, int32_t wanted) { return entry.msgNumber < wanted; });
+  if (first == entries.end() || first->msgNumber != number) return false;
+  uint32_t fingerprint = headerFingerprint(header);
+  for (auto entry = first; entry != entries.end() && entry->msgNumber == number; ++entry)
+    if (entry->fingerprint == fingerprint) return true;
+  return false;
+}
+
+void forgetOwnPostings(int16_t conference) {
+  std::string name = ownPostingsFileName(conference);
+  if (!platform::os().removeFile(name)) fatalError("Unable to remove file: %s!", name.c_str());
+}
