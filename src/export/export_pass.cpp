@@ -77,7 +77,7 @@
 //
 // The import (import_journal.h): its CRCs go into the ring in memory and,
 // with the numbers of their postings, into the conference's journal. At
-// each sync point (every 1,024 postings and at the end of the conference)
+// each sync point (every 2,048 postings and at the end of the conference)
 // the journal is synced first, then the text file, the headers, MCONF.DAT,
 // SYSDAT1.DAT and the user files, then the pointer; the ring is written and
 // synced only after the conference's last sync point, and only then is the

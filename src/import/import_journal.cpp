@@ -180,8 +180,9 @@ bool tryNoteImportedMessage(uint32_t crc, int32_t firstNumber, int32_t lastNumbe
   store32(bytes, crc);
   store32(bytes + 4, static_cast<uint32_t>(firstNumber));
   store32(bytes + 8, static_cast<uint32_t>(lastNumber));
-  if (!journal->seek(journalEnd, platform::SeekFrom::Start) || lockedWrite(bytes, entrySize, 1, journal.get()) != 1)
-    return false;
+  // A plain write: the journal is held deny-write, no other program writes
+  // it, and a region lock around each entry would cost more than the entry.
+  if (!journal->seek(journalEnd, platform::SeekFrom::Start) || journal->write(bytes, entrySize, 1) != 1) return false;
   journalEnd += entrySize;
   return true;
 }

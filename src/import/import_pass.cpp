@@ -54,7 +54,7 @@ bool recentlyModified(const platform::FileFacts& facts) {
 
 // Postings between two sync points: what a power cut may post twice, and
 // what the journal holds unconfirmed.
-constexpr int32_t importBatch = 1024;
+constexpr int32_t importBatch = 2048;
 
 // A sync point: the journal entries, then the postings and the counters
 // that count them reach the disk, then the pointer past them. The writes

@@ -259,7 +259,7 @@ TEST(PowerCut, EveryStateACutCanLeaveLosesNothing) {
   EXPECT_EQ(total.baseFaults, 0);
   EXPECT_EQ(total.runsFailed, 0);
   // At most one batch done twice: the export's batches are 32 messages; the
-  // import's (1,024 postings between its sync points) hold a whole conference
+  // import's (2,048 postings between its sync points) hold a whole conference
   // of this tree.
   EXPECT_LE(total.mostTwiceInAState, foreign) << "more than one batch done twice in a state";
 }
