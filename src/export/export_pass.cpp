@@ -81,6 +81,48 @@
 // pointer could be on disk while a link is not; settlement's third case
 // covers a file system that reorders even that).
 //
+// What a power cut can leave, and what it costs. The model (the explorer in
+// tests/crash/power_cut_test.cpp builds its states from it): a write or
+// truncate of a file is on the disk once a later fdatasync of that file has
+// completed; a name (created, linked, renamed, removed) once a later sync of
+// its directory has, and the name a file was created under also once the
+// file's own fdatasync has (as ext4 commits a new inode's entry). Until
+// then any of them may be lost, each independently of the others, and a
+// file's appends survive as a prefix of what was appended. So nothing is
+// trusted to reach the disk in the order it was written, only in the order
+// of the syncs, and every name Harlow publishes is followed by a sync of
+// its directory (an echo directory after a batch's links, the Harlow
+// directory after a new ring's link).
+//
+// The export: a cut costs at most the batch in hand going out again. Within
+// a batch the links may reach the disk in any order, so settlement also
+// publishes a single-link temporary whose number lies below that of a
+// linked one (its text and CRC were synced before the first link).
+//
+// The import (import_journal.h): its CRCs go into the ring in memory and,
+// with the numbers of their postings, into the conference's journal. At
+// each sync point (every 2,048 postings and at the end of the conference)
+// the journal is synced first, then the text file, the headers, MCONF.DAT,
+// SYSDAT1.DAT and the user files, then the pointer; the ring is written and
+// synced only after the conference's last sync point, and only then is the
+// journal emptied. The next run settles the journal before the export: an
+// entry whose posting is in the base with its text goes into the ring, one
+// whose posting is not is dropped and its message posted again; trailing
+// headers left without their text are cut off, a counter behind its last
+// header is moved up, and the pointer moves over our own postings just
+// above it. A cut therefore loses no stored message and leaves no header
+// pointing at missing text; it costs at most the postings since the last
+// sync point posted twice (and, when their pointer was lost with their
+// journal entries, sent out again once). A kill still costs at most one.
+//
+// Explored over 500 states of two conferences of 60 local and 60 stored
+// messages: before this, 92 stored messages lost in 8 states, 10,427 posted
+// twice, 14,917 own exports posted back, 227 local messages never exported,
+// 206 faults in the message base; now (seed 1) 0 lost, 0 posted back, 0
+// never exported, 0 cut or empty, 0 base faults, 18 posted twice (at most 5
+// in a state); over 1,000 states (seed 747399134) 189 posted twice and 1
+// sent back out, at most 44 in a state, all within the batch in hand.
+//
 // Where the file system has no hard links, publication in 4 is a rename
 // that refuses to replace (RENAME_NOREPLACE). The temporary is then gone the
 // moment its N.msg appears, so a crash in 4 to 6 cannot be told from one
@@ -233,6 +275,7 @@ class Publication {
     return path;
   }
   void movePointer(int32_t to, bool durable);
+  int32_t highestLinkedLeftover(const std::vector<std::string>& names);
   // Returns the name the file got.
   std::string publish(const std::string& temporary, bool& linked);
   void syncTemporaries();
@@ -280,6 +323,19 @@ std::string Publication::publish(const std::string& temporary, bool& linked) {
   }
 }
 
+// The highest message number among the leftovers with two links, 0 when
+// none has: a bound only, the proof comes with each leftover.
+int32_t Publication::highestLinkedLeftover(const std::vector<std::string>& names) {
+  int32_t highest = 0;
+  for (const std::string& name : names) {
+    std::optional<int32_t> msgNumber = temporaryMessageNumber(name, conference_);
+    if (!msgNumber || *msgNumber <= highest) continue;
+    StreamHandle file = openShared(pathOf(name), "rb", ShareMode::DenyNone);
+    if (file && file->facts().links >= 2) highest = *msgNumber;
+  }
+  return highest;
+}
+
 // A leftover's name is only a claim: anyone who may write the echo
 // directory can make one, even with two links. Before it moves the pointer,
 // is published or is removed as published, it has to show that it is the
@@ -291,6 +347,11 @@ void Publication::settleLeftovers(const std::vector<std::string>& names, const L
                                   RunProgress& progress, ConferenceCounts& counts) {
   std::vector<std::string> published;
   int32_t pointer = highPointer_;
+  // The links of a batch may reach the disk in any order (a power cut), so
+  // a single-link leftover below a linked one of its batch was never
+  // published either way: its text and CRC were synced before the batch's
+  // first link, and it is published now like one below the pointer.
+  int32_t unpublishedBelow = std::max(highPointer_, highestLinkedLeftover(names));
   auto passOver = [&](const std::string& name, const std::string& why) {
     ++counts.strayNames;
     progress.leftAlone(name, "not taken as a leftover of ours: " + why);
@@ -308,7 +369,7 @@ void Publication::settleLeftovers(const std::vector<std::string>& names, const L
     }
     platform::FileFacts facts = file->facts();
     bool linked = facts.links >= 2;
-    if (!linked && *msgNumber > highPointer_) {
+    if (!linked && *msgNumber > unpublishedBelow) {
       file.reset();
       removeFileOrEnd(pathOf(name));
       continue;
@@ -322,8 +383,8 @@ void Publication::settleLeftovers(const std::vector<std::string>& names, const L
     if (linked) {
       pointer = std::max(pointer, *msgNumber);
     } else {
-      // Only a power cut gets here: the pointer reached the disk, the link
-      // did not. The text and the CRC were on disk before the pointer.
+      // Only a power cut gets here: the pointer, or a later link of the same
+      // batch, reached the disk and this link did not.
       bool linkedAgain = true;
       publish(name, linkedAgain);
     }

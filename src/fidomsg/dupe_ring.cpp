@@ -68,6 +68,9 @@ void createRingFile(const std::string& name) {
   // Exists: another program made it meanwhile; its ring is the one to use.
   if (published.status == platform::PublishStatus::Failed)
     fatalSystemError(published.error, name, "Disk write error: %s!", name.c_str());
+  // The new name is durable before any value is entered: a ring whose name
+  // a power cut takes would let the import post our own exports back.
+  syncDirectoryOrEnd(".");
   // A temporary left behind is removed by the next create of this ring,
   // which takes the name exclusively and removes what it finds there.
   (void)platform::os().removeFile(temporary);
@@ -155,11 +158,12 @@ bool tryStoreDupeRingEntry() {
   return lockedWritePieces(pieces, 2, ringFile.get());
 }
 
-bool takeBackDupeRingEntry() {
+void takeBackDupeRingEntry() {
   dupeRing->crcs[lastFilledSlot] = valueOverwritten;
   dupeRing->nextSlot = lastFilledSlot;
-  return tryStoreDupeRingEntry();
 }
+
+uint32_t lastAddedToDupeRing() { return dupeRing->crcs[lastFilledSlot]; }
 
 void storeDupeRingEntry() {
   if (!tryStoreDupeRingEntry())

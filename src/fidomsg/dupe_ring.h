@@ -46,10 +46,13 @@ void addToDupeRing(uint32_t crc);
 void storeDupeRingEntry();
 // The same, ending nothing: false when the write failed.
 bool tryStoreDupeRingEntry();
-// Takes the value last added back out, in memory and on disk (the slot gets
+// Takes the value last added back out of the ring in memory (the slot gets
 // the value it held before, the next-slot index goes back), as if it had
-// never been added; ends nothing: false when the write failed.
-bool takeBackDupeRingEntry();
+// never been added. Only the import takes values back, and it writes its
+// values to the ring file only once the conference is done.
+void takeBackDupeRingEntry();
+// The value last added.
+uint32_t lastAddedToDupeRing();
 // fdatasync of the ring file: the values written are on the disk.
 void syncDupeRing();
 void closeDupeRingFile();

@@ -6,6 +6,7 @@
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
+#include "bbsdata/velmor_paths.h"
 #include "bbsdata/high_pointer_file.h"
 #include "bbsdata/velmor_paths.h"
 #include "bbsdata/own_postings.h"
@@ -14,6 +15,7 @@
 #include "fidomsg/echo_directory.h"
 #include "fidomsg/message_buffers.h"
 #include "fidomsg/stored_message.h"
+#include "import/import_journal.h"
 #include "import/imported_message.h"
 #include "import/post_message.h"
 #include "platform/system.h"
@@ -48,6 +50,43 @@ bool endsInNul(Stream* file, int64_t size, size_t textRead, size_t wanted) {
 
 bool recentlyModified(const platform::FileFacts& facts) {
   return platform::os().nowNanoseconds() - facts.modifiedNanoseconds < stillWritingRule().quietSeconds * 1000000000;
+}
+
+// Postings between two sync points: what a power cut may post twice, and
+// what the journal holds unconfirmed.
+constexpr int32_t importBatch = 2048;
+
+// A sync point: the journal entries, then the postings and the counters
+// that count them reach the disk, then the pointer past them. The writes
+// are started together, so the first sync commits them all. The ring is
+// written only once the conference is done, after the last sync point; a
+// power cut before it is settled from the journal (import_journal.h).
+void syncPostings(VelmorBase& base, Stream* textFile, int16_t conference) {
+  struct File {
+    Stream* stream;
+    std::string path;
+  };
+  File files[] = {{textFile, base.dataPath(messageTextFileName(conference))},
+                  {headerFile.stream.get(), headerFile.storedPath},
+                  {base.conferenceFile.stream.get(), base.conferenceFile.storedPath},
+                  {base.systemFile.stream.get(), base.systemFile.storedPath},
+                  {base.userFile.stream.get(), base.userFile.storedPath},
+                  {base.userConferenceFile.stream.get(), base.userConferenceFile.storedPath}};
+  for (const File& file : files)
+    if (file.stream) file.stream->startWriteback();
+  // A sync that fails ends the run as a failed write would: the ring must
+  // not reach the disk ahead of postings that may not have.
+  auto sync = [](const File& file) {
+    if (file.stream && !file.stream->syncData())
+      fatalSystemError(file.stream->lastError(), file.path, "Disk write error: %s!", file.path.c_str());
+  };
+  // The journal first: an entry on disk before its posting is dropped by
+  // the next run's settlement, a posting on disk without its entry would be
+  // posted again. The own postings name headers, so they go before them too.
+  sync({importJournalStream(), importJournalName()});
+  closeOwnPostings();
+  for (const File& file : files) sync(file);
+  syncHighPointerFile();
 }
 
 enum class ReadResult { Read, PassedBy, StillBeingWritten, LeftAlone };
@@ -162,11 +201,20 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const Run
   clearHeader();
   int32_t partsBefore = counts.parts;
   beginStoredMessage(posting);
-  HeaderVerdict verdict = convertImportedMessage(
-      msgBuffer->header, msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text, link, posting.netmail, posting.network, config, headerFile.record, [&posting] { postImportedMessage(posting); });
-  // On disk right after the last part is posted (or the message refused): a
-  // crash before this write is the one way a message gets posted twice.
-  storeDupeRingEntry();
+  int32_t firstNumber = 0, lastNumber = 0;
+  auto postPart = [&posting, &firstNumber, &lastNumber] {
+    postImportedMessage(posting);
+    lastNumber = headerFile.record.msgNumber();
+    if (firstNumber == 0) firstNumber = lastNumber;
+  };
+  HeaderVerdict verdict =
+      convertImportedMessage(msgBuffer->header, msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text, link,
+                             posting.netmail, posting.network, config, headerFile.record, postPart);
+  // Written right after the last part is posted (or the message refused): a
+  // kill before this write is the one way a message gets posted twice. Into
+  // the journal, not the ring: the ring must not reach the disk before the
+  // postings (import_journal.h).
+  noteImportedMessage(crc, firstNumber, lastNumber);
   finishStoredMessage(posting);
   MessageSummary summary = summaryOf(foundName);
   if (verdict == HeaderVerdict::MailerReport) {
@@ -215,6 +263,7 @@ void importConference(VelmorBase& base, const AreaLink& link, const RunConfig& c
   posting.textFile = openMessageTextFile(base, link.conference);
 
   progress.importStarted();
+  int32_t partsSynced = 0;
   for (size_t i = 0; i < storedNames.size(); ++i) {
     const std::string& name = storedNames[i];
     // One stray file (NEWS.MSG) must not stop every nightly run: it is left
@@ -226,22 +275,14 @@ void importConference(VelmorBase& base, const AreaLink& link, const RunConfig& c
     }
     ++counts.found;
     importStoredMessage(posting, link, config, name, i >= ownExportsFrom);
+    if (counts.parts - partsSynced >= importBatch) {
+      syncPostings(base, posting.textFile.get(), link.conference);
+      partsSynced = counts.parts;
+    }
     endRunIfStopRequested();
   }
 
-  // The pass's postings reach the disk before the ring's last save does, so
-  // a power cut costs at most what the conference in hand had not synced.
-  // A sync that fails ends the run as a failed write would: the ring must
-  // not reach the disk ahead of postings that may not have.
-  if (!posting.textFile->syncData()) {
-    std::string path = posting.base->dataPath(messageTextFileName(link.conference));
-    fatalSystemError(posting.textFile->lastError(), path, "Disk write error: %s!", path.c_str());
-  }
-  closeOwnPostings();
-  if (headerFile.stream && !headerFile.stream->syncData())
-    fatalSystemError(headerFile.stream->lastError(), headerFile.storedPath, "Disk write error: %s",
-                     headerFile.storedPath.c_str());
-  syncHighPointerFile();
+  syncPostings(base, posting.textFile.get(), link.conference);
   closeHighPointerFile();
   posting.textFile.reset();
   closeHeaderFile();

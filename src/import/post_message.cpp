@@ -14,6 +14,7 @@
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/message_buffers.h"
 #include "sharedio/system_fault.h"
+#include "import/import_journal.h"
 
 namespace {
 
@@ -69,13 +70,13 @@ void takeBackStoredMessage(void* context) {
   while (kept > 0 && takeBackPart(*posting, parts[kept - 1])) --kept;
   if (kept > 0) {
     // Those parts are in the base for good: the message must count as seen.
-    bool stored = tryStoreDupeRingEntry();
+    bool stored = tryNoteImportedMessage(lastAddedToDupeRing(), parts.front().number, parts[kept - 1].number);
     tell(*posting, std::to_string(kept) + " of " + std::to_string(parts.size()) + " parts stay posted in " +
                        conferenceText(*posting) + ": another program posted after them" +
                        (stored ? "; the message counts as seen" : "; its ring entry could not be stored"));
   } else {
     // The message goes as it came: the next run takes it afresh.
-    if (!takeBackDupeRingEntry()) tell(*posting, "The ring entry of the message could not be taken back");
+    takeBackDupeRingEntry();
     if (!parts.empty()) tell(*posting, "The posting into " + conferenceText(*posting) + " was taken back");
   }
   parts.clear();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fidomsg/crc32_text.h"
+#include "import/import_journal.h"
 #include "import/import_pass.h"
 #include "pass_test_case.h"
 
@@ -79,6 +80,7 @@ TEST(Posting, AFaultInTheSecondPartTakesTheMessageBackUnlessAnotherProgramPosted
     rig.system.fake.addFile("ECHO\\2.MSG", storedMessageBytes({.from = "Far Away", .to = "Local Author"}, longText()));
     rig.link.conference = static_cast<int16_t>(echo);
     loadDupeRing(static_cast<int16_t>(echo));
+    settleImportJournal(*rig.base, static_cast<int16_t>(echo));
     sortDupeRing();
     Before before = filesOf(rig);
     WatchingProgress progress;
@@ -114,12 +116,18 @@ TEST(Posting, AFaultInTheSecondPartTakesTheMessageBackUnlessAnotherProgramPosted
       EXPECT_EQ(get32(rig.bytesOf(conferencePath), 47), 3);
       std::string texts = rig.bytesOf(textPath);
       EXPECT_EQ(texts.substr(texts.size() - 3), std::string("hi\0", 3));
-      // The message counts as seen, so that no run posts part 1 again.
-      EXPECT_EQ(get32(ring, 0), 1);
-      EXPECT_NE(get32(ring, 4), 0);
+      // The message counts as seen, so that no run posts part 1 again: its
+      // CRC is in the journal, for part 1 alone (message 2), after the mark.
+      std::string journal = rig.bytesOf("1.PND");
+      ASSERT_EQ(journal.size(), 4u + 12u);
+      EXPECT_NE(get32(journal, 4), 0);
+      EXPECT_EQ(get32(journal, 8), 2);
+      EXPECT_EQ(get32(journal, 12), 2);
+      EXPECT_EQ(ring, before.ring);
       ASSERT_FALSE(progress.warnings.empty());
       EXPECT_NE(progress.warnings.back().find("1 of 2 parts stay posted"), std::string::npos) << progress.warnings.back();
     }
+    clearImportJournal();
     closeDupeRingFile();
   }
 }

@@ -19,6 +19,7 @@
 #include "platform/fault_injection.h"
 #include "platform/linux_file.h"
 #include "platform/process_info.h"
+#include "platform/recording_system.h"
 #include "platform/sharing_locks.h"
 #include "platform/system.h"
 
@@ -401,7 +402,17 @@ System& linuxSystem() {
   return *system;
 }
 
-System& os() { return installed ? *installed : linuxSystem(); }
+// The crash-state explorer's recording of a whole run (recording_system.h).
+System& runSystem() {
+  static System* system = [] {
+    const char* log = std::getenv("HARLOW_RECORD_FILE_OPS");
+    if (!log || !*log) return &linuxSystem();
+    return makeRecordingSystem(linuxSystem(), log).release();  // lives as long as the process
+  }();
+  return *system;
+}
+
+System& os() { return installed ? *installed : runSystem(); }
 
 void installSystem(System* system) { installed = system; }
 

@@ -17,6 +17,7 @@
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/echo_directory.h"
 #include "fidomsg/message_buffers.h"
+#include "import/import_journal.h"
 #include "import/import_pass.h"
 #include "platform/process_info.h"
 #include "platform/run_as_owner.h"
@@ -184,6 +185,7 @@ void processConference(VelmorBase& base, const AreaLink& link, const RunConfig& 
   base.readConferenceRecord(conference);
   progress.conferenceStarted(conference, base.conferenceFile.record.confName(), link.directory);
   loadDupeRing(conference);
+  settleImportJournal(base, conference);
   // Listed once: a file another program adds to the directory during the
   // run is taken by the next run.
   std::vector<std::string> hiddenNames;
@@ -201,6 +203,7 @@ void processConference(VelmorBase& base, const AreaLink& link, const RunConfig& 
   fatalRecord.phase = "conference " + number;
   saveDupeRing(conference);
   syncDupeRing();
+  clearImportJournal();
   closeDupeRingFile();
   closeRecordFile(base.conferenceFile);
   progress.conferenceFinished(counts);
@@ -277,6 +280,7 @@ int runHarlow() {
   int passedOver = 0;
   for (const AreaLink& link : config.links) {
     fatalRecord.phase = "link check of conference " + std::to_string(link.conference);
+    cutTornHeader(base, link.conference);
     if (linkUsable(link, base, progress))
       processConference(base, link, config, progress);
     else

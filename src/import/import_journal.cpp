@@ -1,0 +1,208 @@
+#include "import/import_journal.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/fatal_error.h"
+#include "bbsdata/high_pointer_file.h"
+#include "bbsdata/message_base.h"
+#include "bbsdata/velmor_files.h"
+#include "bbsdata/velmor_paths.h"
+#include "fidomsg/dupe_ring.h"
+#include "sharedio/shared_io.h"
+#include "sharedio/system_fault.h"
+
+namespace {
+
+constexpr size_t entrySize = 12;
+
+struct Entry {
+  uint32_t crc;
+  int32_t first, last;
+};
+
+StreamHandle journal;
+std::string journalName;
+int64_t journalEnd = 0;
+
+uint32_t load32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+void store32(uint8_t* p, uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The journal begins with a 4-byte mark, written and synced before the
+// conference's first posting: while it is there, an import of ours into the
+// conference has not finished, and a torn header at the end of the header
+// file is ours.
+constexpr int64_t markSize = 4;
+
+std::vector<Entry> readEntries() {
+  std::vector<Entry> entries;
+  int32_t length = fileLength(journal.get());
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max(length, 0)));
+  if (!bytes.empty() && (!journal->seek(0, platform::SeekFrom::Start) ||
+                         lockedRead(bytes.data(), 1, bytes.size(), journal.get()) != bytes.size()))
+    fatalSystemError(journal->lastError(), journalName, "Disk read error: %s!", journalName.c_str());
+  // A cut entry (a power cut in its write) counts as not written.
+  size_t at = markSize;
+  for (; at + entrySize <= bytes.size(); at += entrySize) {
+    const uint8_t* p = bytes.data() + at;
+    entries.push_back({load32(p), static_cast<int32_t>(load32(p + 4)), static_cast<int32_t>(load32(p + 8))});
+  }
+  journalEnd = markSize + static_cast<int64_t>(entries.size() * entrySize);
+  return entries;
+}
+
+std::string nameOfJournal(int16_t conference) { return std::to_string(conference) + ".PND"; }
+
+// Marks the import as begun, durably, name and all.
+void writeMark(bool created) {
+  uint8_t mark[markSize] = {'P', 'N', 'D', 1};
+  if (!journal->seek(0, platform::SeekFrom::Start) || lockedWrite(mark, markSize, 1, journal.get()) != 1 ||
+      !journal->syncData())
+    fatalSystemError(journal->lastError(), journalName, "Disk write error: %s!", journalName.c_str());
+  if (created) syncDirectoryOrEnd(".");
+}
+
+bool textWhole(Stream* textFile, int32_t textSize, const MessageHeaderRecord& header) {
+  int64_t offset = header.textOffset(), length = header.textLength();
+  if (offset < 0 || length < 1 || offset + length > textSize) return false;
+  char last = 1;
+  return textFile->seek(offset + length - 1, platform::SeekFrom::Start) && lockedRead(&last, 1, 1, textFile) == 1 &&
+         last == '\0';
+}
+
+// Cuts off the trailing headers a power cut left without their text (only
+// whole records are looked at), and
+// moves the conference's counter up to the last header. Returns the headers.
+int16_t mendMessageBase(VelmorBase& base, int16_t conference, Stream* textFile) {
+  int32_t textSize = fileLength(textFile);
+  int16_t records = usableHeaderCount();
+  int16_t whole = records;
+  while (whole > 0) {
+    readHeader(whole);
+    if (textWhole(textFile, textSize, headerFile.record)) break;
+    --whole;
+  }
+  if (whole < records && !headerFile.stream->truncate(int64_t{whole} * MessageHeaderRecord::size))
+    fatalSystemError(headerFile.stream->lastError(), headerFile.storedPath, "Disk write error: %s!",
+                     headerFile.storedPath.c_str());
+  if (whole == 0) return 0;
+  readHeader(whole);
+  int32_t last = headerFile.record.msgNumber();
+  base.readConferenceRecord(conference);
+  if (base.conferenceFile.record.highestMsgNumber() < last) {
+    base.conferenceFile.record.setHighestMsgNumber(last);
+    base.writeConferenceRecord(conference);
+  }
+  return whole;
+}
+
+// Whether the posting numbered `number` is in the base with its text.
+bool posted(int32_t number, Stream* textFile, int32_t textSize) {
+  int16_t k = findFirstHeaderFrom(number);
+  if (k == -1) return false;
+  readHeader(k);
+  return headerFile.record.msgNumber() == number && textWhole(textFile, textSize, headerFile.record);
+}
+
+bool ours(const std::vector<Entry>& entries, int32_t number) {
+  return std::any_of(entries.begin(), entries.end(),
+                     [number](const Entry& e) { return e.first != 0 && e.first <= number && number <= e.last; });
+}
+
+// Our own postings just above the pointer were never the export's to send.
+void movePointerOverOwnPostings(int16_t conference, const std::vector<Entry>& valid, int16_t records) {
+  openHighPointerFile("");
+  int32_t pointer = readHighPointer(conference), moved = pointer;
+  int16_t k = findFirstHeaderFrom(pointer + 1);
+  for (; k != -1 && k <= records; ++k) {
+    readHeader(k);
+    if (!ours(valid, headerFile.record.msgNumber())) break;
+    moved = headerFile.record.msgNumber();
+  }
+  if (moved != pointer) {
+    if (writeHighPointer(conference, moved) != 1) fatalError("Disk write error: High message pointer file!");
+    syncHighPointerFile();
+  }
+  closeHighPointerFile();
+}
+
+}  // namespace
+
+void cutTornHeader(const VelmorBase& base, int16_t conference) {
+  platform::PathFacts journalFacts = platform::os().pathFacts(nameOfJournal(conference));
+  if (!journalFacts.exists || journalFacts.size < markSize) return;
+  std::string header = base.dataPath(headerFileName(conference));
+  platform::PathFacts facts = platform::os().pathFacts(header);
+  constexpr int64_t recordSize = MessageHeaderRecord::size;
+  if (!facts.exists || facts.directory || facts.size % recordSize == 0) return;
+  openHeaderFile(base, conference);
+  if (!headerFile.stream->truncate(facts.size / recordSize * recordSize))
+    fatalSystemError(headerFile.stream->lastError(), headerFile.storedPath, "Disk write error: %s!",
+                     headerFile.storedPath.c_str());
+  closeHeaderFile();
+}
+
+void settleImportJournal(VelmorBase& base, int16_t conference) {
+  journal.reset();
+  journalName = nameOfJournal(conference);
+  bool existed = platform::os().pathFacts(journalName).exists;
+  OpenFailure failure;
+  journal = openOrCreateShared(journalName, ShareMode::DenyWrite, &failure);
+  if (!journal) fatalSystemError(failure.error, journalName, "Unable to open: %s", journalName.c_str());
+  bool marked = fileLength(journal.get()) >= markSize;
+  std::vector<Entry> entries = readEntries();
+
+  openHeaderFile(base, conference);
+  StreamHandle textFile = openMessageTextFile(base, conference);
+  int16_t records = mendMessageBase(base, conference, textFile.get());
+  if (!entries.empty()) {
+    int32_t textSize = fileLength(textFile.get());
+    std::vector<Entry> valid;
+    for (const Entry& entry : entries) {
+      if (entry.first != 0 && !posted(entry.last, textFile.get(), textSize)) continue;
+      valid.push_back(entry);
+      if (std::find(dupeRing->crcs, dupeRing->crcs + ringSlots, entry.crc) == dupeRing->crcs + ringSlots)
+        addToDupeRing(entry.crc);
+    }
+    movePointerOverOwnPostings(conference, valid, records);
+  }
+  textFile.reset();
+  closeHeaderFile();
+  if (!marked) writeMark(!existed);
+}
+
+bool tryNoteImportedMessage(uint32_t crc, int32_t firstNumber, int32_t lastNumber) {
+  if (!journal) return true;
+  uint8_t bytes[entrySize];
+  store32(bytes, crc);
+  store32(bytes + 4, static_cast<uint32_t>(firstNumber));
+  store32(bytes + 8, static_cast<uint32_t>(lastNumber));
+  // A plain write: the journal is held deny-write, no other program writes
+  // it, and a region lock around each entry would cost more than the entry.
+  if (!journal->seek(journalEnd, platform::SeekFrom::Start) || journal->write(bytes, entrySize, 1) != 1) return false;
+  journalEnd += entrySize;
+  return true;
+}
+
+void noteImportedMessage(uint32_t crc, int32_t firstNumber, int32_t lastNumber) {
+  if (!tryNoteImportedMessage(crc, firstNumber, lastNumber))
+    fatalSystemError(journal->lastError(), journalName, "Disk write error: %s!", journalName.c_str());
+}
+
+platform::File* importJournalStream() { return journal.get(); }
+std::string importJournalName() { return journalName; }
+
+void clearImportJournal() {
+  if (!journal) return;
+  if (!journal->truncate(0))
+    fatalSystemError(journal->lastError(), journalName, "Disk write error: %s!", journalName.c_str());
+  journal.reset();
+  journalEnd = 0;
+}
