@@ -1,6 +1,7 @@
 #include "run/program_run.h"
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/echo_directory.h"
 #include "fidomsg/message_buffers.h"
+#include "conference/conference_work.h"
 #include "import/import_journal.h"
 #include "import/import_pass.h"
 #include "platform/process_info.h"
@@ -105,10 +107,9 @@ Buffer* obtain() {
 }
 
 int32_t highPointerEntries() {
-  openHighPointerFile("");
-  int32_t entries = countHighPointers();
-  closeHighPointerFile();
-  return entries;
+  HighPointerFile pointers;
+  pointers.open("");
+  return pointers.count();
 }
 
 // Fewer conferences than entries is far more often a conference file caught
@@ -176,35 +177,39 @@ bool linkUsable(const AreaLink& link, const VelmorBase& base, RunProgress& progr
   return false;
 }
 
-void processConference(VelmorBase& base, const AreaLink& link, const RunConfig& config, RunProgress& progress) {
-  int16_t conference = link.conference;
+// The conference's work is made from the link and owns the conference's
+// files until it ends; the buffers and the wait budget are the run's.
+void processConference(VelmorBase& base, const AreaLink& link, const RunConfig& config, RunProgress& progress,
+                       ConferenceBuffers& buffers, StoredMessageWaits& waits) {
+  ConferenceWork work(buffers, link);
+  int16_t conference = work.conference;
   std::string number = std::to_string(conference);
   ConferenceCounts counts;
   fatalRecord.phase = "conference " + number;
   base.openConferenceFile();
   base.readConferenceRecord(conference);
-  progress.conferenceStarted(conference, base.conferenceFile.record.confName(), link.directory);
-  loadDupeRing(conference);
-  settleImportJournal(base, conference);
+  progress.conferenceStarted(conference, base.conferenceFile.record.confName(), work.directory);
+  work.ring.load(conference);
+  settleImportJournal(base, work);
   // Listed once: a file another program adds to the directory during the
   // run is taken by the next run.
   std::vector<std::string> hiddenNames;
   std::vector<platform::PassedOverName> notFiles;
-  std::vector<std::string> storedNames = listStoredMessages(link.directory, &hiddenNames, &notFiles);
+  std::vector<std::string> storedNames = listStoredMessages(work.directory, &hiddenNames, &notFiles);
   reportNotFiles(notFiles, progress, counts);
   size_t ownExportsFrom = storedNames.size();  // the export adds its names after the listing
   fatalRecord.phase = "export of conference " + number;
-  exportConference(base, link, config, progress, counts, storedNames, &hiddenNames);
+  exportConference(base, work, config, progress, counts, storedNames, &hiddenNames);
   fatalRecord.phase = "conference " + number;
-  saveDupeRing(conference);
-  sortDupeRing();
+  work.ring.save(conference);
+  work.ring.sort();
   fatalRecord.phase = "import of conference " + number;
-  importConference(base, link, config, progress, counts, storedNames, ownExportsFrom);
+  importConference(base, work, config, progress, counts, waits, storedNames, ownExportsFrom);
   fatalRecord.phase = "conference " + number;
-  saveDupeRing(conference);
-  syncDupeRing();
-  clearImportJournal();
-  closeDupeRingFile();
+  work.ring.save(conference);
+  work.ring.sync();
+  clearImportJournal(work);
+  work.ring.close();
   closeRecordFile(base.conferenceFile);
   progress.conferenceFinished(counts);
 }
@@ -245,7 +250,10 @@ int runHarlow() {
   log.runStarted();
   if (owner.status == platform::OwnerSwitch::Status::Switched)
     log.note("working as " + owner.userName + ", the owner of " + owner.directory);
-  bodyBuffer = obtain<BodyBuffer>();
+  // The large buffers are obtained once, before the screen, and lent to
+  // every conference in turn.
+  std::unique_ptr<ConferenceBuffers> buffers(obtain<ConferenceBuffers>());
+  StoredMessageWaits waits;
   initWindows();
   mouseHide();  // stays hidden; clicks are still reported
   ProgressScreen screen;
@@ -273,16 +281,13 @@ int runHarlow() {
 
   fatalRecord.phase = "link checks";
   checkLinks(config, base);
-  dupeRing = obtain<DupeRing>();
-  sortedRing = obtain<DupeRing>();
-  msgBuffer = obtain<MsgBuffer>();
 
   int passedOver = 0;
   for (const AreaLink& link : config.links) {
     fatalRecord.phase = "link check of conference " + std::to_string(link.conference);
     cutTornHeader(base, link.conference);
     if (linkUsable(link, base, progress))
-      processConference(base, link, config, progress);
+      processConference(base, link, config, progress, *buffers, waits);
     else
       ++passedOver;
     endRunIfStopRequested();
