@@ -71,6 +71,9 @@ class Checker {
                          : "HARLOW.CFG: missing in " + platform::currentDirectory());
       return false;
     }
+    // The run lock is taken on HARLOW.CFG and needs it open for writing.
+    if (!writableByRunUser(runUser, platform::os().pathFacts("HARLOW.CFG")))
+      fatal("HARLOW.CFG: not writable by the user a run works as, who must take the run lock on it");
     // The words a run says on standard error.
     for (const IgnoredLine& line : config.ignoredLines) note(describeIgnoredLine(line));
     for (const std::string& fault : faults) fatal("HARLOW.CFG: " + fault);

@@ -143,6 +143,14 @@ TEST(Check, AsRootWritabilityIsJudgedForTheHarlowDirectorysOwner) {
                                          dir.path().string() + "/ECHO2 not writable (Permission denied)"))
       << result.output;
   EXPECT_NE(result.output.find("run user: uid 65534"), std::string::npos) << result.output;
+
+  // A HARLOW.CFG that owner may read but not write: no run lock, no run.
+  ASSERT_EQ(chown((dir.path() / "HARLOW.CFG").c_str(), 0, 0), 0);
+  fs::permissions(dir.path() / "HARLOW.CFG", fs::perms(0644));
+  result = check(dir.path());
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  EXPECT_NE(result.output.find("HARLOW.CFG: not writable by the user a run works as"), std::string::npos)
+      << result.output;
 }
 
 TEST(DirectoryOption, DashCAndDirectoryWorkInTheDirectoryNamed) {
