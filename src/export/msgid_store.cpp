@@ -145,7 +145,7 @@ size_t recordToReplace(const ConferenceRecords& records, int16_t conference) {
 MsgidSerials::MsgidSerials() = default;
 MsgidSerials::~MsgidSerials() = default;  // the file closes with its handle
 
-uint32_t MsgidSerials::reserve(int16_t conference, int32_t msgNumber, uint32_t fingerprint) {
+uint32_t MsgidSerials::reserveSerial(int16_t conference, int32_t msgNumber, uint32_t fingerprint) {
   // The header lies where conference 0 would; the run refuses such
   // conferences long before.
   if (conference < 1) fatalError("%d is an invalid local conference!", conference);

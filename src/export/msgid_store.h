@@ -48,7 +48,7 @@ class MsgidSerials {
   // The serial for the message about to be written, its record written to
   // MSGID.DAT before it returns (sync takes it to the disk itself). A file
   // that cannot be opened, read or written ends the run.
-  uint32_t reserve(int16_t conference, int32_t msgNumber, uint32_t fingerprint);
+  uint32_t reserveSerial(int16_t conference, int32_t msgNumber, uint32_t fingerprint);
   // Before the messages written since the last call are published: their
   // records, and the block they came from, on the disk itself.
   void sync();
