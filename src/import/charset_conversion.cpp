@@ -1,11 +1,12 @@
 #include "import/charset_conversion.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/charset_decoder.h"
-#include "platform/terminal.h"
+#include "platform/cp437_glyphs.h"
 
 namespace {
 
@@ -108,14 +109,30 @@ std::string declaredConvertibleCharset(const char* text) {
   return "";
 }
 
-// CP437 the other way round, from the constant table the terminal draws
-// with: its lower half is ASCII, and byte 255, drawn as a space, is the
-// no-break space.
+namespace {
+
+// CP437's upper half the other way round, from the constant table the
+// terminal draws with, sorted by code point at compile time. Its lower half
+// is ASCII, and byte 255, drawn as a blank, is the no-break space.
+struct Cp437Code {
+  char32_t codePoint;
+  uint8_t byte;
+};
+constexpr std::array<Cp437Code, 128> cp437Codes = [] {
+  std::array<Cp437Code, 128> codes{};
+  for (size_t i = 0; i < codes.size(); ++i)
+    codes[i] = {i == 127 ? U'\u00A0' : platform::cp437HighGlyphs[i], static_cast<uint8_t>(128 + i)};
+  std::sort(codes.begin(), codes.end(), [](const Cp437Code& a, const Cp437Code& b) { return a.codePoint < b.codePoint; });
+  return codes;
+}();
+
+}  // namespace
+
 char cp437Byte(uint32_t codePoint) {
   if (codePoint < 128) return static_cast<char>(codePoint);
-  if (codePoint == 0xA0) return static_cast<char>(0xFF);
-  for (int b = 128; b < 255; ++b)
-    if (platform::cp437Glyph(static_cast<uint8_t>(b)) == codePoint) return static_cast<char>(b);
+  auto found = std::lower_bound(cp437Codes.begin(), cp437Codes.end(), codePoint,
+                                [](const Cp437Code& code, uint32_t wanted) { return code.codePoint < wanted; });
+  if (found != cp437Codes.end() && found->codePoint == codePoint) return static_cast<char>(found->byte);
   return plainForm(codePoint);
 }
 
