@@ -56,35 +56,29 @@ BENCHMARK(BM_stripControlLines);
 // look-ups, half of them values that are there.
 void BM_sortDupeRingAnd5000Lookups(benchmark::State& state) {
   DupeRing ring, sorted;
-  dupeRing = &ring;
-  sortedRing = &sorted;
+  DupeRingFile rings(ring, sorted);
   std::mt19937 random(12345);
   for (uint32_t& crc : ring.crcs) crc = static_cast<uint32_t>(random());
   std::vector<uint32_t> wanted(ringSlots);
   for (int i = 0; i < ringSlots; ++i)
     wanted[static_cast<size_t>(i)] = i % 2 ? ring.crcs[random() % ringSlots] : static_cast<uint32_t>(random());
   for (auto _ : state) {
-    sortDupeRing();
+    rings.sort();
     int found = 0;
-    for (uint32_t crc : wanted) found += findInSortedRing(crc) != -1;
+    for (uint32_t crc : wanted) found += rings.findInSorted(crc) != -1;
     benchmark::DoNotOptimize(found);
   }
-  dupeRing = nullptr;
-  sortedRing = nullptr;
 }
 BENCHMARK(BM_sortDupeRingAnd5000Lookups)->Unit(benchmark::kMicrosecond);
 
 void BM_findInSortedRing(benchmark::State& state) {
   DupeRing ring, sorted;
-  dupeRing = &ring;
-  sortedRing = &sorted;
+  DupeRingFile rings(ring, sorted);
   std::mt19937 random(54321);
   for (uint32_t& crc : ring.crcs) crc = static_cast<uint32_t>(random());
-  sortDupeRing();
+  rings.sort();
   size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(findInSortedRing(ring.crcs[i++ % ringSlots]));
-  dupeRing = nullptr;
-  sortedRing = nullptr;
+  for (auto _ : state) benchmark::DoNotOptimize(rings.findInSorted(ring.crcs[i++ % ringSlots]));
 }
 BENCHMARK(BM_findInSortedRing);
 

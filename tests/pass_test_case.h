@@ -12,6 +12,7 @@
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/high_pointer_file.h"
 #include "bbsdata/message_base.h"
+#include "conference/conference_work.h"
 #include "config/run_config.h"
 #include "fake_system.h"
 #include "fidomsg/dupe_ring.h"
@@ -49,21 +50,18 @@ class CountingProgress : public RunProgress {
 // One run's worth of state; a table of cases makes one per case.
 class PassRig {
  public:
-  PassRig() : tree(dir.path() / "BBS") {
-    tree.writeSystem("Joe Sysop");
-    msgBuffer = msg_.get();
-    bodyBuffer = body_.get();
-    dupeRing = ring_.get();
-    sortedRing = sorted_.get();
-    resetStoredMessageWaits();
-  }
+  PassRig() : tree(dir.path() / "BBS") { tree.writeSystem("Joe Sysop"); }
   ~PassRig() {
-    closeHighPointerFile();
-    closeHeaderFile();
+    work_.reset();
     base.reset();
-    msgBuffer = nullptr;
-    bodyBuffer = nullptr;
-    dupeRing = sortedRing = nullptr;
+  }
+
+  // The conference's work over the rig's buffers, made from the link as the
+  // run makes it; made afresh when the link has changed since.
+  ConferenceWork& work() {
+    if (!work_ || work_->conference != link.conference || work_->directory != link.directory)
+      work_.emplace(*buffers_, link);
+    return *work_;
   }
 
   // Copies the tree into the fake, with HARLOW.HGH holding these pointers,
@@ -99,12 +97,11 @@ class PassRig {
   AreaLink link;
   CountingProgress progress;
   ConferenceCounts counts;
+  StoredMessageWaits waits;  // the run's, fresh for each rig
 
  private:
-  std::unique_ptr<MsgBuffer> msg_ = std::make_unique<MsgBuffer>();
-  std::unique_ptr<BodyBuffer> body_ = std::make_unique<BodyBuffer>();
-  std::unique_ptr<DupeRing> ring_ = std::make_unique<DupeRing>();
-  std::unique_ptr<DupeRing> sorted_ = std::make_unique<DupeRing>();
+  std::unique_ptr<ConferenceBuffers> buffers_ = std::make_unique<ConferenceBuffers>();
+  std::optional<ConferenceWork> work_;
 };
 
 }  // namespace testing_support

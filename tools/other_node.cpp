@@ -132,8 +132,8 @@ int holdDenyWrite(const std::string& path, const char* seconds) {
 
 // The subject counts the node's own postings ("Other Node post 1", ...), so
 // each is found in the base whatever message number it got.
-void buildHeader(int32_t number, int posting, const std::string& from) {
-  clearHeader();
+void buildHeader(HeaderFile& headerFile, int32_t number, int posting, const std::string& from) {
+  headerFile.clearRecord();
   MessageHeaderRecord& header = headerFile.record;
   char subject[64];
   std::snprintf(subject, sizeof subject, "%s post %d", from.c_str(), posting);
@@ -151,7 +151,8 @@ int post(const std::string& velmor, int conference, int count, int pauseMillisec
   VelmorBase base(velmor);
   detectFileSharing();
   base.openConferenceFile();
-  openHeaderFile(base, conference);
+  HeaderFile headerFile;
+  headerFile.open(base, conference);
   StreamHandle textFile = openMessageTextFile(base, conference);
   say("ready");
   input().lineOrEnd();
@@ -167,17 +168,17 @@ int post(const std::string& velmor, int conference, int count, int pauseMillisec
     // The number in the text tells which posting wrote it, also when
     // another writer took the same message number.
     std::string text = "Posted on another node as " + std::to_string(number) + "\rsecond line\r";
-    buildHeader(number, i + 1, from);
+    buildHeader(headerFile, number, i + 1, from);
     TextPlacement placement = appendMessageText(textFile.get(), text.c_str(), text.size());
     if (!placement.written) fatalError("text of %d not written", number);
     headerFile.record.setTextOffset(placement.textOffset);
     headerFile.record.setTextLength(placement.textLength);
-    writeHeader(usableHeaderCount() + 1);
+    headerFile.write(headerFile.usableCount() + 1);
     if (i == 0) first = number;
     last = number;
   }
   textFile.reset();
-  closeHeaderFile();
+  headerFile.close();
   closeRecordFile(base.conferenceFile);
   std::printf("posted %d %d\n", first, last);
   std::fflush(stdout);

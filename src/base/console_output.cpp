@@ -36,10 +36,15 @@ struct HeldOutput {
   }
 };
 
-// Built before main, so they outlive the exit routine that flushes them.
-HeldOutput fatalText(stdout);
-HeldOutput notices(stderr);
-bool lineEnd = false;
+// The fatal hook's text and the notices, with the line end a terminal
+// gets; the exit routine that flushes them cannot be handed them. Built
+// before main, so they outlive that routine.
+struct ConsoleOutputs {
+  HeldOutput fatalText{stdout};
+  HeldOutput notices{stderr};
+  bool lineEnd = false;
+};
+ConsoleOutputs outputs;
 
 }  // namespace
 
@@ -47,20 +52,20 @@ bool lineEnd = false;
 // newline or an escape sequence in one is shown, never obeyed.
 void writeFatalText(const char* text) {
   std::string shown = escapeControlBytes(text);
-  if (lineEnd && !shown.empty()) shown += '\n';
-  fatalText.write(shown);
+  if (outputs.lineEnd && !shown.empty()) shown += '\n';
+  outputs.fatalText.write(shown);
 }
 
-void setFatalTextDeferred(bool on) { fatalText.hold(on); }
+void setFatalTextDeferred(bool on) { outputs.fatalText.hold(on); }
 
-void setFatalTextLineEnd(bool on) { lineEnd = on; }
+void setFatalTextLineEnd(bool on) { outputs.lineEnd = on; }
 
-void writeNotice(const char* text) { notices.write(escapeControlBytes(text) + '\n'); }
+void writeNotice(const char* text) { outputs.notices.write(escapeControlBytes(text) + '\n'); }
 
-void setNoticesHeld(bool held) { notices.hold(held); }
+void setNoticesHeld(bool held) { outputs.notices.hold(held); }
 
 void flushDeferredFatalText() {
   // The notices first: they tell what happened before the run ended.
-  notices.release();
-  fatalText.release();
+  outputs.notices.release();
+  outputs.fatalText.release();
 }

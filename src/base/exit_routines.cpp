@@ -13,10 +13,14 @@ struct Stage {
   void (*routines[routinesPerStage])() = {};
   int count = 0;
 };
-Stage stages[stageCount];
+struct ExitTable {
+  Stage stages[stageCount];
+  bool registered = false;  // with atexit
+};
+ExitTable table;
 
 void runExitRoutines() {
-  for (Stage& stage : stages) {
+  for (Stage& stage : table.stages) {
     for (int i = 0; i < stage.count; ++i) stage.routines[i]();
   }
 }
@@ -24,12 +28,11 @@ void runExitRoutines() {
 }  // namespace
 
 void atProcessExit(ExitStage which, void (*routine)()) {
-  static bool registered = false;
-  if (!registered) {
-    registered = true;
+  if (!table.registered) {
+    table.registered = true;
     std::atexit(runExitRoutines);
   }
-  Stage& stage = stages[static_cast<int>(which)];
+  Stage& stage = table.stages[static_cast<int>(which)];
   for (int i = 0; i < stage.count; ++i)
     if (stage.routines[i] == routine) return;
   if (stage.count == routinesPerStage) std::abort();  // a programming error, found by any test run

@@ -8,16 +8,21 @@
 #include "base/console_output.h"
 
 FatalHandler FatalErrorHook = consoleFatalHandler;
-FatalUndo pendingFatalUndo = nullptr;
 
 namespace {
 
-// The message of the fault that started an undo, while it runs.
-const char* faultBeingUndone = nullptr;
+// What the report of a fault needs besides its message; fatalError is
+// called from every layer, so it cannot be handed this.
+struct FaultReport {
+  FatalUndo pendingUndo;                  // of the change half made, if any
+  const char* beingUndone = nullptr;      // the message of the fault that started an undo, while it runs
+  char diskPath[1024] = "";               // the disk path of the fault in report, kept apart from the message
+};
+FaultReport faultReport;
 
 struct UndoInProgress {
-  explicit UndoInProgress(const char* message) { faultBeingUndone = message; }
-  ~UndoInProgress() { faultBeingUndone = nullptr; }  // also when a test hook throws
+  explicit UndoInProgress(const char* message) { faultReport.beingUndone = message; }
+  ~UndoInProgress() { faultReport.beingUndone = nullptr; }  // also when a test hook throws
 };
 
 }  // namespace
@@ -29,18 +34,16 @@ void consoleFatalHandler(const char* message) {
 
 namespace {
 
-// The disk path of the fault in report, kept apart from the message.
-char reportedDiskPath[1024] = "";
-
 [[noreturn]] void report(const char* message, const char* diskPath) {
-  if (faultBeingUndone) {  // the first fault is the one reported, with its path
-    FatalErrorHook(faultBeingUndone);
+  if (faultReport.beingUndone) {  // the first fault is the one reported, with its path
+    FatalErrorHook(faultReport.beingUndone);
     std::exit(1);
   }
-  snprintf(reportedDiskPath, sizeof reportedDiskPath, "%s", diskPath);
-  if (FatalUndo undo = std::exchange(pendingFatalUndo, nullptr)) {
+  snprintf(faultReport.diskPath, sizeof faultReport.diskPath, "%s", diskPath);
+  FatalUndo undo = std::exchange(faultReport.pendingUndo, FatalUndo{});
+  if (undo.run != nullptr) {
     UndoInProgress guard(message);
-    undo();
+    undo.run(undo.context);
   }
   FatalErrorHook(message);
   std::exit(1);  // a hook that returns still ends the run
@@ -48,7 +51,13 @@ char reportedDiskPath[1024] = "";
 
 }  // namespace
 
-const char* fatalErrorDiskPath() { return reportedDiskPath; }
+const char* fatalErrorDiskPath() { return faultReport.diskPath; }
+
+void setFatalUndo(FatalUndo undo) { faultReport.pendingUndo = undo; }
+
+void clearFatalUndo(const void* context) {
+  if (faultReport.pendingUndo.context == context) faultReport.pendingUndo = FatalUndo{};
+}
 
 void fatalError(const char* format, ...) {
   char buffer[1024];

@@ -19,11 +19,17 @@ extern FatalHandler FatalErrorHook;
 [[noreturn]] void consoleFatalHandler(const char* message);
 
 // A change to shared files that is half made while it runs (a posting) sets
-// this: fatalError calls it once, before the hook, so that the run never
+// an undo: fatalError calls it once, before the hook, so that the run never
 // ends with the change half made. It must end nothing itself; a fatal error
-// raised while it runs is reported as the first one.
-using FatalUndo = void (*)();
-extern FatalUndo pendingFatalUndo;
+// raised while it runs is reported as the first one. The context is the
+// change's own (the posting in hand), handed back to run.
+struct FatalUndo {
+  void (*run)(void* context) = nullptr;
+  void* context = nullptr;
+};
+void setFatalUndo(FatalUndo undo);
+// Drops the undo when it is the one of this context.
+void clearFatalUndo(const void* context);
 
 // Formats the message (cut at 1,023 characters), calls FatalErrorHook and
 // does not come back, whatever the hook does.

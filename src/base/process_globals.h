@@ -1,31 +1,44 @@
 // What may live at namespace or static scope, and why. Everything else a
 // run touches is owned by an object and handed in: the configuration (a
 // RunConfig the run reads and hands down), the Velmor files all conferences
-// share (one VelmorBase made at start-up), the progress listener.
+// share (one VelmorBase made at start-up), the conference in hand (one
+// ConferenceWork per link, conference/conference_work.h, over the large
+// buffers the run obtains once, ConferenceBuffers), the import's wait budget
+// (StoredMessageWaits, kept by the run), MSGID.DAT (a MsgidSerials of the
+// export pass), the progress listener and the progress screen's windows.
 //
-// What stays, because a signal handler or the exit routines reach it, and
-// neither can be handed an argument:
+// What stays, because a signal handler, the exit routines or the fatal hook
+// reach it, and none of them can be handed an argument:
 //   - the stop request (platform/stop_signals.cpp: `requested`), set by the
 //     signal handler and read at the safe points;
-//   - the exit stages (base/exit_routines.cpp: `stages`, `registered`), run
-//     by atexit in their order;
-//   - the fatal hook and what it holds (base/fatal_error.h: FatalErrorHook,
-//     the held text `fatalText` and its `lineEnd`, the `pendingFatalUndo` of
-//     the posting in hand and its context `postingInHand` in
-//     import/post_message.cpp, `faultBeingUndone`), since fatalError is
-//     called from every layer and ends the process;
+//   - the exit routines' table (base/exit_routines.cpp: `table`), run by
+//     atexit in their stages;
+//   - the fatal hook (base/fatal_error.h: FatalErrorHook), since fatalError
+//     is called from every layer and ends the process, and what a report
+//     needs besides its message (base/fatal_error.cpp: `faultReport`: the
+//     undo of the posting in hand with its context, the fault being undone,
+//     the disk path);
+//   - the held outputs (base/console_output.cpp: `outputs`: the fatal
+//     hook's text, the notices, the line end), which an exit routine writes
+//     out;
+//   - what the run's fatal hook puts on record (run/program_run.cpp:
+//     `fatalRecord`: pointers to the run's log and configuration while they
+//     live, the handler in force, the phase);
+//   - the display (display/screen_primitives.cpp: `display`, the screen's
+//     cells, cursor, terminal and mouse; display/text_window.cpp:
+//     `screenKeeper`, the user's screen as it was), which the start-up
+//     fatal handler's message box draws on and an exit routine puts back,
+//     and the display's hook to draw a waiting frame before a retry sleeps
+//     (base/wait_hook.cpp: `beforeWaitHook`);
 //   - the installed system seam (platform/system.h: `installed`, with
-//     `linuxSystem()::system`), which tests swap for a fake.
+//     `linuxSystem()::system` and `runSystem()::system`), which tests swap
+//     for a fake.
 //
-// Not moved yet, and to go: the conference's buffers and ring (msgBuffer,
-// bodyBuffer, dupeRing, sortedRing and the ring file), its header file
-// (headerFile), its pointer file and MSGID store, the own-postings file, the
-// display's windows, and the run's log and phase (run/program_run.cpp); the
-// shared-I/O policy (sharedio: `retryPolicy()`, `sharingActive`; platform:
-// `publishByRenameOnly`), to become one value of the configuration handed
-// down, and the Linux system's cache of resolved directories
-// (platform/dos_path.cpp), to become a member of that system. The fault
-// injection, the open files and the sharing check already are its members.
+// Not moved yet, and to go: the shared-I/O policy (sharedio: `retryPolicy()`,
+// `sharingActive`; platform: `publishByRenameOnly`) and the "still being
+// written" rule (import: `stillWritingRule()`), to become values of the
+// configuration handed down, and the Linux system's cache of resolved
+// directories (platform/dos_path.cpp), to become a member of that system.
 //
 // Tables are constexpr and hold characters rather than pointers, so that
 // they lie in read-only data. To list what is left (types b, B, d, D):

@@ -20,7 +20,7 @@ class VelmorFilesTest : public ::testing::Test {
     sharingActive = false;
   }
   ~VelmorFilesTest() override {
-    closeHeaderFile();
+    headerFile.close();
     base.reset();
     sharingActive = false;
   }
@@ -41,4 +41,5 @@ class VelmorFilesTest : public ::testing::Test {
   testing_support::CatchFatal catchFatal;
   testing_support::TempDir scratch;
   std::optional<VelmorBase> base;
+  HeaderFile headerFile;  // of the message base tests
 };

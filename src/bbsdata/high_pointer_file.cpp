@@ -8,21 +8,19 @@
 
 namespace {
 
-StreamHandle pointerFile;
-std::string pointerPath = "HARLOW.HGH";
-
 constexpr size_t recordSize = 4;
+
+}  // namespace
 
 // Record k - 1 belongs to conference k. The index is the 16-bit conference
 // number minus one, kept 16 bits wide, and only then widened.
-bool seekToRecord(int16_t conference) {
+bool HighPointerFile::seekToRecord(int16_t conference) {
   if (!pointerFile) return false;
   int16_t index = static_cast<int16_t>(conference - 1);
   return pointerFile->seek(static_cast<int64_t>(recordSize) * int32_t{index}, platform::SeekFrom::Start);
 }
 
-// At the file's position, in one locked write; the items written.
-size_t writeValue(int32_t pointer) {
+size_t HighPointerFile::writeValue(int32_t pointer) {
   uint32_t value = static_cast<uint32_t>(pointer);
   uint8_t bytes[recordSize] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                                static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
@@ -30,17 +28,15 @@ size_t writeValue(int32_t pointer) {
 }
 
 // The conference's record in one locked read; nothing when it is not there.
-std::optional<int32_t> readValue(int16_t conference) {
+std::optional<int32_t> HighPointerFile::readValue(int16_t conference) {
   uint8_t bytes[recordSize];
   if (!seekToRecord(conference) || lockedRead(bytes, recordSize, 1, pointerFile.get()) != 1) return std::nullopt;
   uint32_t value = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
   return static_cast<int32_t>(value);
 }
 
-}  // namespace
-
-void openHighPointerFile(const std::string& directory) {
-  closeHighPointerFile();  // one HARLOW.HGH at a time
+void HighPointerFile::open(const std::string& directory) {
+  close();  // one HARLOW.HGH at a time
   std::string path = directory + (directory.empty() ? "" : "\\") + "HARLOW.HGH";
   OpenFailure failure;
   pointerFile = openOrCreateShared(path, ShareMode::DenyNone, &failure);
@@ -48,44 +44,44 @@ void openHighPointerFile(const std::string& directory) {
   if (!pointerFile) fatalSystemError(failure.error, path, "Unable to open: HARLOW.HGH");
 }
 
-void highPointerFault(const char* message) {
+void HighPointerFile::fault(const char* message) {
   fatalSystemError(streamError(pointerFile.get()), pointerPath, "%s", message);
 }
 
-int32_t readHighPointer(int16_t conference) {
+int32_t HighPointerFile::read(int16_t conference) {
   std::optional<int32_t> pointer = readValue(conference);
-  if (!pointer) highPointerFault("Disk read error: High message pointer file!");
+  if (!pointer) fault("Disk read error: High message pointer file!");
   return *pointer;
 }
 
-size_t writeHighPointer(int16_t conference, int32_t pointer) {
-  if (!seekToRecord(conference)) highPointerFault("Disk write error: High message pointer file!");
+size_t HighPointerFile::write(int16_t conference, int32_t pointer) {
+  if (!seekToRecord(conference)) fault("Disk write error: High message pointer file!");
   return writeValue(pointer);
 }
 
-bool restoreHighPointer(int16_t conference, int32_t expected, int32_t before) {
+bool HighPointerFile::restore(int16_t conference, int32_t expected, int32_t before) {
   std::optional<int32_t> pointer = readValue(conference);
   if (!pointer) return false;
   if (*pointer != expected) return true;  // not ours to set back
   return seekToRecord(conference) && writeValue(before) == 1;
 }
 
-void flushHighPointerFile() {
+void HighPointerFile::flush() {
   // Transfers go straight to the file: there is nothing held back that a
   // flush could fail to write.
   if (pointerFile) (void)pointerFile->flush();
 }
 
-void syncHighPointerFile() {
-  if (pointerFile && !pointerFile->syncData()) highPointerFault("Disk write error: High message pointer file!");
+void HighPointerFile::sync() {
+  if (pointerFile && !pointerFile->syncData()) fault("Disk write error: High message pointer file!");
 }
 
-int32_t countHighPointers() {
+int32_t HighPointerFile::count() {
   if (!pointerFile || !pointerFile->seek(0, platform::SeekFrom::End)) return 0;
   return static_cast<int32_t>(pointerFile->tell() / static_cast<int64_t>(recordSize));
 }
 
-void closeHighPointerFile() {
+void HighPointerFile::close() {
   pointerFile.reset();
 }
 
@@ -95,8 +91,9 @@ HighPointerReset bringHighPointersInLine(VelmorBase& base) {
   requireWholeRecords(base.conferenceFile);
   int32_t conferences = recordCount(base.conferenceFile);
 
-  openHighPointerFile("");
-  int32_t oldLength = fileLength(pointerFile.get());
+  HighPointerFile pointers;
+  pointers.open("");
+  int32_t oldLength = fileLength(pointers.stream());
   HighPointerReset result;
   result.entriesBefore = oldLength / static_cast<int32_t>(recordSize);
   result.entriesAfter = conferences;
@@ -104,16 +101,16 @@ HighPointerReset bringHighPointersInLine(VelmorBase& base) {
   for (int32_t conference = result.entriesBefore + 1; conference <= conferences; ++conference) {
     readRecord(base.conferenceFile, conference);
     // The reset counts conferences in 32 bits, past the run's 16-bit index.
-    if (!pointerFile->seek(static_cast<int64_t>(conference - 1) * static_cast<int64_t>(recordSize),
+    if (!pointers.stream()->seek(static_cast<int64_t>(conference - 1) * static_cast<int64_t>(recordSize),
                            platform::SeekFrom::Start) ||
-        writeValue(base.conferenceFile.record.highestMsgNumber()) != 1)
-      highPointerFault("Disk write error: HARLOW.HGH");
+        pointers.writeValue(base.conferenceFile.record.highestMsgNumber()) != 1)
+      pointers.fault("Disk write error: HARLOW.HGH");
   }
   int64_t wanted = static_cast<int64_t>(conferences) * static_cast<int64_t>(recordSize);
-  if (!lockedTruncate(pointerFile.get(), wanted)) highPointerFault("Unable to shorten HARLOW.HGH");
+  if (!lockedTruncate(pointers.stream(), wanted)) pointers.fault("Unable to shorten HARLOW.HGH");
 
-  result.changed = fileLength(pointerFile.get()) != oldLength;
-  closeHighPointerFile();
+  result.changed = fileLength(pointers.stream()) != oldLength;
+  pointers.close();
   closeRecordFile(base.conferenceFile);
   return result;
 }

@@ -7,57 +7,53 @@
 #include "bbsdata/velmor_paths.h"
 #include "sharedio/system_fault.h"
 
-RecordHandle<MessageHeaderRecord> headerFile;
-
-Stream* openHeaderFile(const VelmorBase& base, int conference) {
-  return openRecordFile(headerFile, base.dataPath(headerFileName(conference)));
+Stream* HeaderFile::open(const VelmorBase& base, int conference) {
+  return openRecordFile(*this, base.dataPath(headerFileName(conference)));
 }
 
-void closeHeaderFile() { closeRecordFile(headerFile); }
+void HeaderFile::close() { closeRecordFile(*this); }
 
-int32_t headerCount() { return recordCount(headerFile); }
+int32_t HeaderFile::count() const { return recordCount(*this); }
 
-int16_t usableHeaderCount() {
-  int32_t count = headerCount();
-  if (count > maxHeaderRecords) fatalError("Message header file too large: %s", headerFile.storedPath.c_str());
-  return static_cast<int16_t>(count);
+int16_t HeaderFile::usableCount() const {
+  int32_t records = count();
+  if (records > maxHeaderRecords) fatalError("Message header file too large: %s", storedPath.c_str());
+  return static_cast<int16_t>(records);
 }
 
-bool headerFileWhole() {
-  return !headerFile.openFlag || fileLength(headerFile.stream.get()) % MessageHeaderRecord::size == 0;
+bool HeaderFile::whole() const {
+  return !openFlag || fileLength(stream.get()) % MessageHeaderRecord::size == 0;
 }
 
-void requireHeaderRoom() {
-  if (!headerFile.openFlag) return;
-  int32_t length = fileLength(headerFile.stream.get());
+void HeaderFile::requireRoom() const {
+  if (!openFlag) return;
+  int32_t length = fileLength(stream.get());
   if (length % MessageHeaderRecord::size != 0)
     fatalError("Message header file not a whole number of records (%d bytes): %s", length,
-               headerFile.storedPath.c_str());
+               storedPath.c_str());
   // The next record number would not fit the 16-bit count and would come out
   // negative.
   if (length / MessageHeaderRecord::size >= maxHeaderRecords)
-    fatalError("Message header file full: %s", headerFile.storedPath.c_str());
+    fatalError("Message header file full: %s", storedPath.c_str());
 }
 
-void readHeader(int32_t k) { readRecord(headerFile, k); }
+void HeaderFile::read(int32_t k) { readRecord(*this, k); }
 
-void writeHeader(int32_t k) {
-  headerFile.record.prepareForWrite();
-  writeRecord(headerFile, k);
+void HeaderFile::write(int32_t k) {
+  record.prepareForWrite();
+  writeRecord(*this, k);
 }
 
-void clearHeader() { headerFile.record.clear(); }
-
-int16_t findFirstHeaderFrom(int32_t number) {
-  int16_t count = usableHeaderCount();
+int16_t HeaderFile::findFirstFrom(int32_t number) {
+  int16_t count = usableCount();
   if (count == 0) return -1;
   // The binary search lands on or next to the first header of at least the
   // number; the forward scan settles which.
   int32_t low = 1, high = count, middle = 1;
   do {
     middle = low + (high - low) / 2;
-    readHeader(middle);
-    int32_t found = headerFile.record.msgNumber();
+    read(middle);
+    int32_t found = record.msgNumber();
     if (found > number)
       high = middle - 1;
     else
@@ -65,8 +61,8 @@ int16_t findFirstHeaderFrom(int32_t number) {
     if (found == number) break;
   } while (high >= low);
   for (int32_t k = middle; k <= count; ++k) {
-    readHeader(k);
-    if (headerFile.record.msgNumber() >= number) return static_cast<int16_t>(k);
+    read(k);
+    if (record.msgNumber() >= number) return static_cast<int16_t>(k);
   }
   return -1;
 }

@@ -29,7 +29,7 @@ class HeaderSearchTest : public VelmorFilesTest {
     auto data = std::make_shared<FakeSystem::FakeFileData>();
     for (int32_t number : numbers) data->bytes += headerWithNumber(number);
     system.fake.files["C:\\BBS\\MWORK\\M0001.HDR"] = data;
-    openHeaderFile(*base, 1);
+    headerFile.open(*base, 1);
   }
   UseFakeSystem system;
 };
@@ -40,13 +40,13 @@ TEST_F(HeaderSearchTest, FindsTheFirstHeaderAtOrAboveTheNumber) {
     int32_t number;
     int16_t record;
   } cases[] = {{5, 1}, {10, 1}, {11, 2}, {20, 2}, {25, 3}, {30, 3}, {31, -1}, {-2147483647 - 1, 1}};
-  for (const Case& c : cases) EXPECT_EQ(findFirstHeaderFrom(c.number), c.record) << c.number;
+  for (const Case& c : cases) EXPECT_EQ(headerFile.findFirstFrom(c.number), c.record) << c.number;
 }
 
 TEST_F(HeaderSearchTest, AnEmptyHeaderFileHasNoneAndIsCreated) {
-  openHeaderFile(*base, 1);
-  EXPECT_EQ(headerCount(), 0);
-  EXPECT_EQ(findFirstHeaderFrom(0), -1);
+  headerFile.open(*base, 1);
+  EXPECT_EQ(headerFile.count(), 0);
+  EXPECT_EQ(headerFile.findFirstFrom(0), -1);
   EXPECT_EQ(system.fake.opened.back(), "C:\\BBS\\MWORK\\M0001.HDR w+b");
 }
 
@@ -57,17 +57,17 @@ TEST_F(HeaderSearchTest, FiveThousandHeadersNeedAtMostFourteenReads) {
   sharingActive = true;  // every record read takes one lock: the lock calls count the reads
   for (int32_t number = 0; number <= 5001; ++number) {
     system.fake.lockCalls = 0;
-    int16_t found = findFirstHeaderFrom(number);
+    int16_t found = headerFile.findFirstFrom(number);
     EXPECT_EQ(found, number == 5001 ? -1 : std::max(number, 1)) << number;
     EXPECT_LE(system.fake.lockCalls, 14) << number;
   }
-  EXPECT_EQ(findFirstHeaderFrom(4999), 4999);
+  EXPECT_EQ(headerFile.findFirstFrom(4999), 4999);
   EXPECT_EQ(headerFile.record.msgNumber(), 4999);  // the buffer holds the last record read
 }
 
 TEST_F(HeaderSearchTest, HeaderFileNamesCarryFourDigitsAtLeast) {
-  openHeaderFile(*base, 7);
-  openHeaderFile(*base, 12345);
+  headerFile.open(*base, 7);
+  headerFile.open(*base, 12345);
   EXPECT_EQ(system.fake.opened[0], "C:\\BBS\\MWORK\\M0007.HDR r+b");
   EXPECT_EQ(headerFile.storedPath, "C:\\BBS\\MWORK\\M12345.HDR");
 }
@@ -76,17 +76,17 @@ TEST_F(HeaderSearchTest, AWriteKeepsStatusByteZeroAndZeroesEverythingAfterIt) {
   auto data = std::make_shared<FakeSystem::FakeFileData>();
   data->bytes = std::string(1024, '\xAB');
   system.fake.files["C:\\BBS\\MWORK\\M0001.HDR"] = data;
-  openHeaderFile(*base, 1);
-  readHeader(1);
-  writeHeader(1);
-  writeHeader(headerCount() + 1);  // appends
+  headerFile.open(*base, 1);
+  headerFile.read(1);
+  headerFile.write(1);
+  headerFile.write(headerFile.count() + 1);  // appends
   ASSERT_EQ(data->bytes.size(), 2048u);
   for (size_t record = 0; record < 2; ++record) {
     const std::string bytes = data->bytes.substr(record * 1024, 1024);
     EXPECT_EQ(bytes.substr(0, 320), std::string(320, '\xAB'));
     EXPECT_EQ(bytes.substr(320), std::string(704, '\0'));
   }
-  clearHeader();
+  headerFile.clearRecord();
   EXPECT_EQ(headerFile.record.bytes, MessageHeaderRecord().bytes);
 }
 
@@ -98,20 +98,20 @@ class HeaderLimitTest : public VelmorFilesTest {
     std::filesystem::path file = tree.path("MWORK\\M0003.HDR");
     testing_support::writeWholeFile(file, "");
     std::filesystem::resize_file(file, static_cast<uintmax_t>(records) * 1024);
-    openHeaderFile(*base, 3);
+    headerFile.open(*base, 3);
   }
 };
 
 TEST_F(HeaderLimitTest, AFullHeaderFileTakesNoFurtherRecord) {
   headerFileOf(32766);
-  requireHeaderRoom();
-  EXPECT_EQ(usableHeaderCount(), 32766);
+  headerFile.requireRoom();
+  EXPECT_EQ(headerFile.usableCount(), 32766);
   headerFileOf(32767);
-  EXPECT_EQ(usableHeaderCount(), 32767);
-  EXPECT_EQ(fatalMessageOf(requireHeaderRoom), "Message header file full: " + storedPath("MWORK\\M0003.HDR"));
+  EXPECT_EQ(headerFile.usableCount(), 32767);
+  EXPECT_EQ(fatalMessageOf([&] { headerFile.requireRoom(); }), "Message header file full: " + storedPath("MWORK\\M0003.HDR"));
   headerFileOf(32768);
-  EXPECT_THROW(findFirstHeaderFrom(1), FatalCaught);
-  EXPECT_THROW(usableHeaderCount(), FatalCaught);
+  EXPECT_THROW(headerFile.findFirstFrom(1), FatalCaught);
+  EXPECT_THROW(headerFile.usableCount(), FatalCaught);
 }
 
 class MessageTextTest : public VelmorFilesTest {

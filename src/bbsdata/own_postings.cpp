@@ -10,9 +10,6 @@
 
 namespace {
 
-StreamHandle ownFile;  // the import's, for the conference in hand
-std::string ownFileName;
-
 void store32(uint8_t* bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
 }
@@ -37,7 +34,7 @@ uint32_t headerFingerprint(const MessageHeaderRecord& header) {
   return platform::crc32(bytes, sizeof bytes);
 }
 
-int64_t appendOwnPosting(int16_t conference, const OwnPosting& entry) {
+int64_t OwnPostingsFile::append(int16_t conference, const OwnPosting& entry) {
   std::string name = ownPostingsFileName(conference);
   if (!ownFile || ownFileName != name) {
     OpenFailure failure;
@@ -55,13 +52,13 @@ int64_t appendOwnPosting(int16_t conference, const OwnPosting& entry) {
   return at;
 }
 
-bool takeBackOwnPosting(int64_t at) {
+bool OwnPostingsFile::takeBack(int64_t at) {
   if (!ownFile) return false;
   if (fileLength(ownFile.get()) > at + ownPostingSize) return false;  // not the last entry
   return lockedTruncate(ownFile.get(), at);
 }
 
-void closeOwnPostings() {
+void OwnPostingsFile::close() {
   if (!ownFile) return;
   bool empty = fileLength(ownFile.get()) == 0;  // its only entries were taken back
   bool synced = ownFile->syncData();

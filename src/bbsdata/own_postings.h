@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bbsdata/velmor_records.h"
+#include "sharedio/shared_io.h"
 
 struct OwnPosting {
   int32_t msgNumber = 0;
@@ -33,17 +34,29 @@ std::string ownPostingsFileName(int16_t conference);
 // names, the subject, the date, the message number and where its text lies.
 uint32_t headerFingerprint(const MessageHeaderRecord& header);
 
-// The import's side, one conference at a time. Appends the entry (opening
-// or creating the file at the first one) and returns where it starts; a
-// file that cannot be opened ends the run with "Unable to open: %s", a
-// write that fails with "Disk write error: %s!".
-int64_t appendOwnPosting(int16_t conference, const OwnPosting& entry);
-// The undo of a posting: cuts the file back to `at` when the entry there is
-// the last one. Ends nothing; false when that failed.
-bool takeBackOwnPosting(int64_t at);
-// Syncs the file when it is open ("Disk write error: %s!" when that fails)
-// and closes it.
-void closeOwnPostings();
+// The import's side, one conference at a time: the file opened at its first
+// entry. Going out of scope closes it unsynced (close syncs it).
+class OwnPostingsFile {
+ public:
+  OwnPostingsFile() = default;
+  OwnPostingsFile(const OwnPostingsFile&) = delete;
+  OwnPostingsFile& operator=(const OwnPostingsFile&) = delete;
+
+  // Appends the entry (opening or creating the file at the first one) and
+  // returns where it starts; a file that cannot be opened ends the run with
+  // "Unable to open: %s", a write that fails with "Disk write error: %s!".
+  int64_t append(int16_t conference, const OwnPosting& entry);
+  // The undo of a posting: cuts the file back to `at` when the entry there
+  // is the last one. Ends nothing; false when that failed.
+  bool takeBack(int64_t at);
+  // Syncs the file when it is open ("Disk write error: %s!" when that
+  // fails) and closes it.
+  void close();
+
+ private:
+  StreamHandle ownFile;
+  std::string ownFileName;
+};
 
 // The export's side: the whole entries of the conference's file, in the
 // order of their numbers; empty when there is no file.

@@ -113,11 +113,11 @@ int16_t Box::wait() {
   for (;;) {
     readMouse();
     bool keyReady = keyWaiting() != 0;
-    if (!keyReady && !mouseState.left) continue;
-    if (mouseState.left) {
+    if (!keyReady && !mouseState().left) continue;
+    if (mouseState().left) {
       // The position where the button is let go is the one that counts.
-      while (mouseState.left) readMouse();
-      int hit = clickAt(mouseState.row, mouseState.column);
+      while (mouseState().left) readMouse();
+      int hit = clickAt(mouseState().row, mouseState().column);
       if (hit == clickEscapes) return finish(27);
       if (hit >= 0) return press(hit);
     }
@@ -224,7 +224,7 @@ std::vector<std::string> boxLinesFor(const std::string& text) {
 
 void startupFatalHandler(const char* message) {
   if (screenInteractive()) {
-    static const MessageButton ok[1] = {{"Ok", 0, nullptr, nullptr}};
+    const MessageButton ok[1] = {{"Ok", 0, nullptr, nullptr}};
     messageBoxLines(13, 40, 1, ok, 0, boxLinesFor(message));
   }
   consoleFatalHandler(screenInteractive() ? "" : message);

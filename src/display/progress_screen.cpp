@@ -18,38 +18,29 @@ constexpr char notice[] = "Velmor conferences <-> FidoNet echo directories";
 // the right-aligned counters of each list line.
 constexpr char heading[] = " Conference                               Exported  Imported";
 
-TextWindow* frameWindow = nullptr;
-TextWindow* listWindow = nullptr;
-TextWindow* resetNotice = nullptr;
-
 }  // namespace
 
-void drawProgressScreen() {
+void ProgressScreen::draw() {
   fillCells(1, 1, 25, 80, lightShade, whiteOnBlue);
   fillCells(1, 1, 2, 80, ' ', blackOnGrey);
   centreText(1, 40, title);
   centreText(2, 40, notice);
-  frameWindow = openWindow(4, 6, 23, 75, whiteOnBlue, frameWithShadow);
-  windowPrintAt(frameWindow, 1, 1, heading);
+  frameWindow_ = openWindow(4, 6, 23, 75, whiteOnBlue, frameWithShadow);
+  windowPrintAt(frameWindow_, 1, 1, heading);
   // The separator joins the frame's sides; the frame keeps its colours.
   fillCharacters(6, 7, 6, 74, 196);
   putCharacter(6, 6, 195);
   putCharacter(6, 75, 180);
-  listWindow = openWindow(7, 7, 22, 74, whiteOnBlue, noFrame);
+  listWindow_ = openWindow(7, 7, 22, 74, whiteOnBlue, noFrame);
 }
 
-namespace {
-
-// A "\n" ends the line, scrolling the list when it is full.
-__attribute__((format(printf, 1, 2))) void listPrintf(const char* format, ...) {
-  if (listWindow == nullptr) return;
+void ProgressScreen::listPrintf(const char* format, ...) {
+  if (listWindow_ == nullptr) return;
   va_list args;
   va_start(args, format);
-  vwindowPrintf(listWindow, format, args);
+  vwindowPrintf(listWindow_, format, args);
   va_end(args);
 }
-
-}  // namespace
 
 void ProgressScreen::conferenceStarted(int16_t, const std::string& name, const std::string&) {
   listPrintf(" %-40s", name.c_str());
@@ -61,22 +52,20 @@ void ProgressScreen::importStarted() { listPrintf("%10d", 0); }
 void ProgressScreen::imported(int32_t partsTotal) { listPrintf("\b\b\b\b\b\b\b\b\b\b%10d", partsTotal); }
 void ProgressScreen::conferenceFinished(const ConferenceCounts&) { listPrintf("\n"); }
 
-void openResetNotice() {
-  resetNotice = openWindow(11, 12, 14, 69, blackOnGrey, frameWithShadow);
+TextWindow* openResetNotice() {
+  TextWindow* notice = openWindow(11, 12, 14, 69, blackOnGrey, frameWithShadow);
   centreText(12, 40, "Conference setup doesn't agree with HARLOW.HGH");
   centreText(13, 40, "Calling Reset to update HARLOW.HGH");
+  return notice;
 }
 
-void closeResetNotice() {
-  closeWindow(resetNotice);
-  resetNotice = nullptr;
-}
+void closeResetNotice(TextWindow* notice) { closeWindow(notice); }
 
-void closeProgressScreen() {
-  closeWindow(listWindow);
-  listWindow = nullptr;
-  closeWindow(frameWindow);
-  frameWindow = nullptr;
+void ProgressScreen::close() {
+  closeWindow(listWindow_);
+  listWindow_ = nullptr;
+  closeWindow(frameWindow_);
+  frameWindow_ = nullptr;
 }
 
 void beforeChildProgram() { suspendTextScreen(); }

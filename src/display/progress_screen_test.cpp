@@ -16,7 +16,8 @@ using display_testing::wholeScreen;
 
 TEST(ProgressScreen, TitleBarFrameHeadingAndSeparator) {
   FakeScreen screen;
-  drawProgressScreen();
+  ProgressScreen progress;
+  progress.draw();
   EXPECT_EQ(rowText(1, 14, 36), " Harlow v11.0 - A Fido\x1d");
   EXPECT_EQ(rowText(1, 37, 65), "Velmor (R) Message Converter ");
   EXPECT_EQ(readCell(1, 1).attribute, 112);
@@ -42,13 +43,13 @@ TEST(ProgressScreen, TitleBarFrameHeadingAndSeparator) {
   // Output starts in the list window's first cell.
   EXPECT_EQ(cursorRow(), 7);
   EXPECT_EQ(cursorColumn(), 7);
-  closeProgressScreen();
+  progress.close();
 }
 
 TEST(ProgressScreen, TwentyConferencesLeaveTheLastFifteenAndAnEmptyLine) {
   FakeScreen screen;
-  drawProgressScreen();
   ProgressScreen progress;
+  progress.draw();
   ConferenceCounts counts;
   for (int i = 1; i <= 20; ++i) {
     progress.conferenceStarted(static_cast<int16_t>(i), "Conference " + std::to_string(i), "ECHO");
@@ -65,23 +66,23 @@ TEST(ProgressScreen, TwentyConferencesLeaveTheLastFifteenAndAnEmptyLine) {
     EXPECT_EQ(rowText(6 + line, 7, 66), expected) << line;
   }
   EXPECT_EQ(rowText(22, 7, 74), std::string(68, ' '));
-  closeProgressScreen();
+  progress.close();
 }
 
 TEST(ProgressScreen, ClosingLeavesTheShadedBackgroundAsItWas) {
   FakeScreen screen;
-  drawProgressScreen();
+  ProgressScreen progress;
+  progress.draw();
   std::vector<uint8_t> shown = wholeScreen();
-  openResetNotice();
+  TextWindow* notice = openResetNotice();
   EXPECT_EQ(readCell(11, 12).character, 218);
   EXPECT_EQ(readCell(12, 13).attribute, 112);
   EXPECT_EQ(rowText(12, 17, 62), "Conference setup doesn't agree with HARLOW.HGH");
   EXPECT_EQ(rowText(13, 23, 56), "Calling Reset to update HARLOW.HGH");
   EXPECT_EQ(readCell(15, 71).attribute, 7);
-  closeResetNotice();
+  closeResetNotice(notice);
   EXPECT_EQ(wholeScreen(), shown);
 
-  ProgressScreen progress;
   progress.conferenceStarted(3, "Netmail", "NETMAIL");
   progress.exportStarted();
   progress.exported(1);
@@ -89,7 +90,7 @@ TEST(ProgressScreen, ClosingLeavesTheShadedBackgroundAsItWas) {
   progress.imported(1);
   progress.imported(2);
   progress.conferenceFinished(ConferenceCounts{});
-  closeProgressScreen();
+  progress.close();
   for (int r = 3; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) {
       ASSERT_EQ(readCell(r, c).character, 176) << r << "," << c;
@@ -101,14 +102,15 @@ TEST(ProgressScreen, ClosingLeavesTheShadedBackgroundAsItWas) {
 
 TEST(ProgressScreen, AChildProgramGetsTheTerminalAndTheScreenIsRedrawnAfter) {
   FakeScreen screen;
-  drawProgressScreen();
+  ProgressScreen progress;
+  progress.draw();
   beforeChildProgram();
   EXPECT_EQ(screen.terminal.suspends, 1);
   int shows = screen.terminal.shows;
   afterChildProgram();
   EXPECT_EQ(screen.terminal.resumes, 1);
   EXPECT_GT(screen.terminal.shows, shows);
-  closeProgressScreen();
+  progress.close();
 }
 
 }  // namespace

@@ -7,8 +7,6 @@
 
 #include "base/wait_hook.h"
 
-MouseState mouseState;
-
 namespace {
 
 constexpr int rowBytes = screenColumns * 2;
@@ -53,6 +51,7 @@ struct Display {
   // look (input, a child program, a wait, the end).
   bool pending = false;
   std::chrono::steady_clock::time_point lastShown{};
+  MouseState mouse;  // as readMouse last found it
 };
 
 // 25 frames a second: the counters of a fast run still visibly move, while
@@ -293,7 +292,7 @@ int16_t readKey() {
   return static_cast<int16_t>(currentTerminal().readKey());
 }
 
-void mouseReset() { mouseState.present = currentTerminal().mousePresent() ? 1 : 0; }
+void mouseReset() { display.mouse.present = currentTerminal().mousePresent() ? 1 : 0; }
 
 // The terminal draws its own mouse pointer, outside the cells, so there is
 // no pointer to hide from a write or to show again: both are no-ops.
@@ -301,15 +300,15 @@ void mouseShow() {}
 void mouseHide() {}
 
 void readMouse() {
-  int16_t present = mouseState.present;
-  mouseState = MouseState{};
-  mouseState.present = present;
+  int16_t present = display.mouse.present;
+  display.mouse = MouseState{};
+  display.mouse.present = present;
   if (!present) return;
   drawPending();
   platform::MouseReading reading = currentTerminal().readMouse();
-  mouseState.row = static_cast<int16_t>(reading.row);
-  mouseState.column = static_cast<int16_t>(reading.column);
-  mouseState.left = reading.left ? 1 : 0;
+  display.mouse.row = static_cast<int16_t>(reading.row);
+  display.mouse.column = static_cast<int16_t>(reading.column);
+  display.mouse.left = reading.left ? 1 : 0;
 }
 
 void suspendTextScreen() {
@@ -343,7 +342,7 @@ void useTerminal(platform::Terminal* terminal) {
   display.terminal = terminal;
   display.pending = false;
   display.lastShown = {};
-  mouseState = MouseState{};
+  display.mouse = MouseState{};
 }
 
 ScreenCell readCell(int16_t row, int16_t column) {
@@ -351,3 +350,5 @@ ScreenCell readCell(int16_t row, int16_t column) {
   if (!cell) return {0, 0};
   return {cell[0], cell[1]};
 }
+
+const MouseState& mouseState() { return display.mouse; }

@@ -26,7 +26,8 @@ struct MouseState {
   int16_t right = 0;
   int16_t middle = 0;
 };
-extern MouseState mouseState;
+// As readMouse last found it.
+const MouseState& mouseState();
 
 // Opens the controlling terminal, or works headless when there is none (or
 // on the terminal given to useTerminal).

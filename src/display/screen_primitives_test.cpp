@@ -209,23 +209,23 @@ TEST(ScreenInput, WithoutMouseTheReadingIsEmpty) {
   mouseReset();
   screen.terminal.click(5, 5);
   readMouse();
-  EXPECT_EQ(mouseState.present, 0);
-  EXPECT_EQ(mouseState.row, 0);
-  EXPECT_EQ(mouseState.column, 0);
-  EXPECT_EQ(mouseState.left, 0);
+  EXPECT_EQ(mouseState().present, 0);
+  EXPECT_EQ(mouseState().row, 0);
+  EXPECT_EQ(mouseState().column, 0);
+  EXPECT_EQ(mouseState().left, 0);
 }
 
 TEST(ScreenInput, MouseReportsComeInOrder) {
   FakeScreen screen;
   screen.terminal.click(14, 39);
   readMouse();
-  EXPECT_EQ(mouseState.present, 1);
-  EXPECT_EQ(mouseState.left, 1);
-  EXPECT_EQ(mouseState.row, 14);
-  EXPECT_EQ(mouseState.column, 39);
+  EXPECT_EQ(mouseState().present, 1);
+  EXPECT_EQ(mouseState().left, 1);
+  EXPECT_EQ(mouseState().row, 14);
+  EXPECT_EQ(mouseState().column, 39);
   readMouse();
-  EXPECT_EQ(mouseState.left, 0);
-  EXPECT_EQ(mouseState.column, 39);
+  EXPECT_EQ(mouseState().left, 0);
+  EXPECT_EQ(mouseState().column, 39);
 }
 
 TEST(ScreenInput, ColourFollowsTheTerminal) {

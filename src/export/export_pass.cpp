@@ -147,6 +147,7 @@
 #include "bbsdata/high_pointer_file.h"
 #include "bbsdata/own_postings.h"
 #include "bbsdata/velmor_paths.h"
+#include "conference/conference_work.h"
 #include "config/run_config.h"
 #include "export/msgid_store.h"
 #include "export/optional_kludges.h"
@@ -156,7 +157,6 @@
 #include "fidomsg/date_time.h"
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/echo_directory.h"
-#include "fidomsg/message_buffers.h"
 #include "fidomsg/stored_message.h"
 #include "platform/stop_signals.h"
 #include "platform/system.h"
@@ -219,19 +219,22 @@ bool textInFile(const MessageHeaderRecord& header, Stream* textFile) {
 // Builds the stored message for the header record in hand into msgBuffer:
 // the header, then the body with its NUL. Returns the bytes of both, or
 // nothing when the text lies outside the text file.
-std::optional<size_t> buildStoredMessage(const VelmorBase& base, const AreaLink& link, const RunConfig& config,
-                                         bool netmail) {
-  const MessageHeaderRecord& header = headerFile.record;
-  StreamHandle textFile = openMessageTextFile(base, link.conference);
+std::optional<size_t> buildStoredMessage(const VelmorBase& base, ConferenceWork& work, const RunConfig& config,
+                                         bool netmail, MsgidSerials& serials) {
+  const AreaLink& link = work.link;
+  const MessageHeaderRecord& header = work.headerFile.record;
+  MsgBuffer& msgBuffer = work.msgBuffer;
+  BodyBuffer& bodyBuffer = work.bodyBuffer;
+  StreamHandle textFile = openMessageTextFile(base, work.conference);
   if (!textInFile(header, textFile.get())) return std::nullopt;
-  StoredMsgHeader& stored = msgBuffer->header;
+  StoredMsgHeader& stored = msgBuffer.header;
   setHeader(stored, header, base.systemFile.record, link, config, netmail);
 
-  OutgoingBody body(msgBuffer->text, sizeof msgBuffer->text, config.tagline, config.addressText);
+  OutgoingBody body(msgBuffer.text, sizeof msgBuffer.text, config.tagline, config.addressText);
   body.appendHeaderKludges(stored);
-  appendOptionalKludges(body, link, config, header);
-  size_t length = readMessageText(textFile.get(), header, bodyBuffer->text, sizeof bodyBuffer->text);
-  body.appendVelmorText(bodyBuffer->text, length, link.highAscii);
+  appendOptionalKludges(body, link, config, header, serials);
+  size_t length = readMessageText(textFile.get(), header, bodyBuffer.text, sizeof bodyBuffer.text);
+  body.appendVelmorText(bodyBuffer.text, length, link.highAscii);
   body.finish();
   return stored.bytes.size() + body.length() + 1;
 }
@@ -245,13 +248,15 @@ class Publication {
  public:
   // storedNames: the directory's listing, to which each name published is
   // added (above every listed number, so it stays in the import's order).
-  Publication(const AreaLink& link, int32_t highPointer, int64_t fileNumber, std::vector<std::string>& storedNames,
-              RunProgress& progress)
-      : directory_(link.directory),
-        conference_(link.conference),
+  Publication(ConferenceWork& work, int32_t highPointer, int64_t fileNumber, std::vector<std::string>& storedNames,
+              MsgidSerials& serials, RunProgress& progress)
+      : work_(work),
+        directory_(work.directory),
+        conference_(work.conference),
         highPointer_(highPointer),
         fileNumber_(fileNumber),
         storedNames_(storedNames),
+        serials_(serials),
         progress_(progress) {}
   int32_t pointer() const { return highPointer_; }
 
@@ -279,11 +284,13 @@ class Publication {
   std::string publish(const std::string& temporary, bool& linked);
   void syncTemporaries();
 
+  ConferenceWork& work_;
   std::string directory_;
   int16_t conference_;
   int32_t highPointer_;
   int64_t fileNumber_;
   std::vector<std::string>& storedNames_;
+  MsgidSerials& serials_;
   RunProgress& progress_;
   std::vector<std::string> batch_;  // temporaries written, not yet published
   std::vector<MessageSummary> batchMessages_;  // batch_'s messages, for the log
@@ -296,9 +303,10 @@ void Publication::movePointer(int32_t to, bool durable) {
   highPointer_ = to;
   // A pointer write that never got its lock would let the next run export
   // the published messages again.
-  if (writeHighPointer(conference_, to) != 1) highPointerFault("Disk write error: High message pointer file!");
-  flushHighPointerFile();
-  if (durable) syncHighPointerFile();
+  HighPointerFile& pointerFile = work_.pointerFile;
+  if (pointerFile.write(conference_, to) != 1) pointerFile.fault("Disk write error: High message pointer file!");
+  pointerFile.flush();
+  if (durable) pointerFile.sync();
 }
 
 // The next free number, exclusively: a number that another mail program has
@@ -395,6 +403,7 @@ void Publication::settleLeftovers(const std::vector<std::string>& names, const L
 }
 
 void Publication::add(int32_t msgNumber, size_t bytes) {
+  MsgBuffer& msgBuffer = work_.msgBuffer;
   std::string temporary = temporaryName(conference_, msgNumber);
   std::string path = pathOf(temporary);
   // Exclusive: a plain create would read the whole (large) directory to look
@@ -408,7 +417,7 @@ void Publication::add(int32_t msgNumber, size_t bytes) {
   }
   if (!file) fatalSystemError(failure.error, path, "Unable to open file: %s!", path.c_str());
   // One write: the file is never seen with a header and no text, even here.
-  if (lockedWrite(msgBuffer, bytes, 1, file.get()) != 1) {
+  if (lockedWrite(&msgBuffer, bytes, 1, file.get()) != 1) {
     int error = file->lastError();
     file.reset();
     fatalSystemError(error, path, "Disk write error: %s!", path.c_str());
@@ -417,15 +426,15 @@ void Publication::add(int32_t msgNumber, size_t bytes) {
   // file system's journal then commits the whole batch at the first sync,
   // and the others find their data already on disk.
   batch_.push_back(temporary);
-  const StoredMsgHeader& stored = msgBuffer->header;
+  const StoredMsgHeader& stored = msgBuffer.header;
   batchMessages_.push_back({"", msgNumber, 0, stored.fromUserName(), stored.toUserName(), stored.subject()});
   openTemporaries_.push_back(std::move(file));
   pendingPointer_ = msgNumber;
 
   // The file keeps its kludges; the ring gets the hash of the text without them.
-  stripControlLines(msgBuffer->text);
-  addToDupeRing(crc32Text(msgBuffer->text));
-  storeDupeRingEntry();
+  stripControlLines(msgBuffer.text);
+  work_.ring.add(crc32Text(msgBuffer.text));
+  work_.ring.storeEntry();
   if (batch_.size() >= batchLimit_) finishBatch();
 }
 
@@ -448,8 +457,8 @@ void Publication::syncTemporaries() {
 void Publication::finishBatch() {
   if (batch_.empty()) return;
   syncTemporaries();
-  syncMsgidStore();
-  syncDupeRing();
+  serials_.sync();
+  work_.ring.sync();
   for (size_t i = 0; i < batch_.size(); ++i) {
     bool linked = true;
     batchMessages_[i].fileName = publish(batch_[i], linked);
@@ -472,17 +481,18 @@ void Publication::finishBatch() {
 // message can have, and the names, subject and date-time its header would
 // get from that record.
 std::string leftoverRefusal(Stream* file, const platform::FileFacts& facts, int32_t msgNumber, const VelmorBase& base,
-                            const AreaLink& link, const RunConfig& config, bool netmail) {
+                            ConferenceWork& work, const RunConfig& config, bool netmail) {
+  HeaderFile& headerFile = work.headerFile;
   if (msgNumber > base.conferenceFile.record.highestMsgNumber()) return "its number is above the conference's highest";
-  int16_t record = findFirstHeaderFrom(msgNumber);
+  int16_t record = headerFile.findFirstFrom(msgNumber);
   if (record == -1) return "no such message";
-  readHeader(record);
+  headerFile.read(record);
   if (headerFile.record.msgNumber() != msgNumber) return "no such message";
   if (!facts.ok || facts.size <= static_cast<int64_t>(storedMsgHeaderSize) ||
       facts.size > static_cast<int64_t>(sizeof(MsgBuffer)))
     return "its size is no stored message's";
   StoredMsgHeader expected, found;
-  setHeader(expected, headerFile.record, base.systemFile.record, link, config, netmail);
+  setHeader(expected, headerFile.record, base.systemFile.record, work.link, config, netmail);
   if (lockedRead(found.bytes.data(), storedMsgHeaderSize, 1, file) != 1) return "its header cannot be read";
   auto same = [&](size_t offset, size_t width) {
     return std::memcmp(expected.bytes.data() + offset, found.bytes.data() + offset, width) == 0;
@@ -508,19 +518,21 @@ void checkEchoDirectory(const std::string& directory) {
 }
 
 // Once the pointer is on disk past every own posting, the file goes.
-void forgetPassedOwnPostings(int16_t conference, const std::vector<OwnPosting>& ownPostings, int32_t pointer) {
+void forgetPassedOwnPostings(ConferenceWork& work, const std::vector<OwnPosting>& ownPostings, int32_t pointer) {
   if (ownPostings.empty() || ownPostings.back().msgNumber > pointer) return;
-  syncHighPointerFile();
-  forgetOwnPostings(conference);
+  work.pointerFile.sync();
+  forgetOwnPostings(work.conference);
 }
 
 }  // namespace
 
-void exportConference(VelmorBase& base, const AreaLink& link, const RunConfig& config, RunProgress& progress,
+void exportConference(VelmorBase& base, ConferenceWork& work, const RunConfig& config, RunProgress& progress,
                       ConferenceCounts& counts, std::vector<std::string>& storedNames,
                       const std::vector<std::string>* hiddenNames) {
-  int16_t conference = link.conference;
-  checkEchoDirectory(link.directory);
+  int16_t conference = work.conference;
+  HeaderFile& headerFile = work.headerFile;
+  HighPointerFile& pointerFile = work.pointerFile;
+  checkEchoDirectory(work.directory);
   // 1.MSG is the mail programs' high-water mark and never sent: numbering
   // starts at 2 in an empty directory.
   int64_t fileNumber = std::max<int64_t>(highestStoredMessageNumber(storedNames), 1);
@@ -528,11 +540,11 @@ void exportConference(VelmorBase& base, const AreaLink& link, const RunConfig& c
   base.readConferenceRecord(conference);
   const ConferenceRecord& record = base.conferenceFile.record;
   bool netmail = record.netmailFlag() != 0;
-  openHeaderFile(base, conference);
-  openHighPointerFile("");
-  int16_t records = usableHeaderCount();
+  headerFile.open(base, conference);
+  pointerFile.open("");
+  int16_t records = headerFile.usableCount();
 
-  int32_t highPointer = readHighPointer(conference);
+  int32_t highPointer = pointerFile.read(conference);
   if (highPointer > record.highestMsgNumber())
     progress.warning("The HARLOW.HGH pointer of conference " + std::to_string(conference) + " (" +
                      std::to_string(highPointer) + ") stands above its highest message number (" +
@@ -541,25 +553,27 @@ void exportConference(VelmorBase& base, const AreaLink& link, const RunConfig& c
   // messages below it (own_postings.h).
   std::vector<OwnPosting> ownPostings = readOwnPostings(conference);
 
-  Publication publication(link, highPointer, fileNumber, storedNames, progress);
+  // MSGID.DAT for this pass only: the next pass starts a new block.
+  MsgidSerials serials;
+  Publication publication(work, highPointer, fileNumber, storedNames, serials, progress);
   auto proof = [&](Stream* file, const platform::FileFacts& facts, int32_t msgNumber) {
-    return leftoverRefusal(file, facts, msgNumber, base, link, config, netmail);
+    return leftoverRefusal(file, facts, msgNumber, base, work, config, netmail);
   };
   publication.settleLeftovers(
-      hiddenNames ? *hiddenNames : platform::os().findFiles(link.directory + "\\" + temporaryPattern(conference)),
+      hiddenNames ? *hiddenNames : platform::os().findFiles(work.directory + "\\" + temporaryPattern(conference)),
       proof, progress, counts);
 
   progress.exportStarted();
   int32_t lookedAt = publication.pointer();
-  int16_t start = findFirstHeaderFrom(lookedAt);
+  int16_t start = headerFile.findFirstFrom(lookedAt);
   for (int32_t k = start; start != -1 && k <= records; ++k) {
     // A stop asked for by a signal waits until the messages in hand are out.
     if (platform::stopRequested()) {
       publication.finishBatch();
       endRunIfStopRequested();
     }
-    msgBuffer->header.clear();
-    readHeader(k);
+    work.msgBuffer.header.clear();
+    headerFile.read(k);
     const MessageHeaderRecord& header = headerFile.record;
     if (header.msgNumber() <= lookedAt) continue;
     lookedAt = header.msgNumber();
@@ -570,7 +584,7 @@ void exportConference(VelmorBase& base, const AreaLink& link, const RunConfig& c
       continue;
     }
     int32_t msgNumber = header.msgNumber();
-    std::optional<size_t> bytes = buildStoredMessage(base, link, config, netmail);
+    std::optional<size_t> bytes = buildStoredMessage(base, work, config, netmail, serials);
     if (!bytes) {
       progress.warning("Message " + std::to_string(msgNumber) + " of conference " + std::to_string(conference) +
                        " not exported: its text (" + std::to_string(header.textOffset()) + ", " +
@@ -584,8 +598,8 @@ void exportConference(VelmorBase& base, const AreaLink& link, const RunConfig& c
     publication.add(msgNumber, *bytes);
   }
   publication.finishBatch();
-  forgetPassedOwnPostings(conference, ownPostings, publication.pointer());
-  closeHighPointerFile();
-  closeHeaderFile();
-  closeMsgidStore();
+  forgetPassedOwnPostings(work, ownPostings, publication.pointer());
+  pointerFile.close();
+  headerFile.close();
+  serials.close();
 }

@@ -5,6 +5,7 @@
 
 #include "base/run_progress.h"
 #include "bbsdata/velmor_files.h"
+#include "conference/conference_work.h"
 #include "config/run_config.h"
 
 // Carries the new messages of one linked Velmor conference out to its echo
@@ -14,6 +15,6 @@
 // hiddenNames: the directory's names starting with a dot, from the same
 // listing, where the temporaries of an earlier export lie; when not given
 // the pass looks for them itself.
-void exportConference(VelmorBase& base, const AreaLink& link, const RunConfig& config, RunProgress& progress,
+void exportConference(VelmorBase& base, ConferenceWork& work, const RunConfig& config, RunProgress& progress,
                       ConferenceCounts& counts, std::vector<std::string>& storedNames,
                       const std::vector<std::string>* hiddenNames = nullptr);

@@ -43,7 +43,7 @@ TEST(ExportPass, NumbersAboveTheListedFilesAndPassesByTakenNames) {
     rig.link.conference = static_cast<int16_t>(echo);
     std::vector<std::string> names = c.listed;
 
-    exportConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, names);
+    exportConference(*rig.base, rig.work(), rig.config, rig.progress, rig.counts, names);
 
     std::vector<std::string> expectedNames = c.listed;
     expectedNames.insert(expectedNames.end(), c.written.begin(), c.written.end());
@@ -87,7 +87,7 @@ TEST(ExportPass, SendsOnlyNewNetworkMessagesAndMovesThePointerPastEveryOneLooked
     rig.link.conference = static_cast<int16_t>(echo);
     std::vector<std::string> names;
 
-    exportConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, names);
+    exportConference(*rig.base, rig.work(), rig.config, rig.progress, rig.counts, names);
 
     EXPECT_EQ(rig.counts.exported, c.exported);
     EXPECT_EQ(names.size(), static_cast<size_t>(c.exported));
@@ -109,7 +109,7 @@ TEST(ExportPass, MsgidSerialsReachTheDiskBeforeTheirRecordsAndBeforeAnyPublicati
   rig.link.conference = static_cast<int16_t>(echo);
   std::vector<std::string> names;
 
-  exportConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, names);
+  exportConference(*rig.base, rig.work(), rig.config, rig.progress, rig.counts, names);
 
   ASSERT_EQ(names.size(), 40u);
   bool headerUnsynced = false, recordsUnsynced = false;
@@ -176,7 +176,7 @@ TEST(ExportPass, AMessageWhoseTextLiesOutsideTheTextFileIsNotSent) {
     std::vector<std::string> names;
     WarningsKept progress;
 
-    exportConference(*rig.base, rig.link, rig.config, progress, rig.counts, names);
+    exportConference(*rig.base, rig.work(), rig.config, progress, rig.counts, names);
 
     EXPECT_EQ(exportedFromNames(rig, names), (std::vector<std::string>{"Good One", "Good Three"}));
     EXPECT_EQ(rig.highPointerOf(echo), 3);
@@ -195,7 +195,7 @@ TEST(ExportPass, APointerAboveTheHighestMessageNumberIsReported) {
   std::vector<std::string> names;
   WarningsKept progress;
 
-  exportConference(*rig.base, rig.link, rig.config, progress, rig.counts, names);
+  exportConference(*rig.base, rig.work(), rig.config, progress, rig.counts, names);
 
   EXPECT_EQ(progress.warnings, std::vector<std::string>{"The HARLOW.HGH pointer of conference 1 (7) stands above its "
                                                         "highest message number (1)"});
@@ -217,14 +217,14 @@ TEST(ExportPass, PassesOverHarlowsOwnPostingsAboveThePointerAndThenForgetsThem) 
     rig.system.fake.addFile("IN\\3.MSG", testing_support::storedMessageBytes({.from = "Far Four"}, "four\r"));
     rig.link.conference = static_cast<int16_t>(echo);
     rig.link.directory = "IN";
-    sortDupeRing();
-    importConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, {"2.MSG", "3.MSG"});
+    rig.work().ring.sort();
+    importConference(*rig.base, rig.work(), rig.config, rig.progress, rig.counts, rig.waits, {"2.MSG", "3.MSG"});
     ASSERT_EQ(rig.bytesOf("1.OWN").size(), 16u);
     if (tampered) rig.system.fake.find("1.OWN")->bytes[4] ^= 1;
     rig.link.directory = "ECHO";
     std::vector<std::string> names;
 
-    exportConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, names);
+    exportConference(*rig.base, rig.work(), rig.config, rig.progress, rig.counts, names);
 
     std::vector<std::string> expected = {"Bbs User"};
     if (tampered) expected.push_back("Far Three");
@@ -291,7 +291,7 @@ TEST(ExportPass, ALeftoverMovesThePointerOnlyWhenItProvesToBeOurs) {
     std::vector<std::string> names;
     std::vector<std::string> hidden = {c.name};
 
-    exportConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, names, &hidden);
+    exportConference(*rig.base, rig.work(), rig.config, rig.progress, rig.counts, names, &hidden);
 
     EXPECT_EQ(rig.highPointerOf(echo), c.pointer);
     EXPECT_EQ(rig.counts.exported, c.exported);
@@ -319,8 +319,8 @@ std::vector<std::string> exportedTexts(const PassRig& rig, const std::vector<std
 // The second run after a crash: the Velmor files opened afresh, the echo
 // directory listed as it now lies.
 void exportAfterCrash(PassRig& rig, std::vector<std::string>& names) {
-  closeHeaderFile();
-  closeHighPointerFile();
+  rig.work().headerFile.close();
+  rig.work().pointerFile.close();
   rig.base.reset();
   rig.base.emplace(rig.config.mainDirectory);
   rig.base->start();
@@ -328,7 +328,7 @@ void exportAfterCrash(PassRig& rig, std::vector<std::string>& names) {
   std::vector<std::string> hidden;
   names = listStoredMessages("ECHO", &hidden);
   ConferenceCounts counts;
-  exportConference(*rig.base, rig.link, rig.config, rig.progress, counts, names, &hidden);
+  exportConference(*rig.base, rig.work(), rig.config, rig.progress, counts, names, &hidden);
 }
 
 }  // namespace
@@ -369,7 +369,7 @@ TEST(ExportPass, ABatchStoppedAtAnyStepIsSettledByTheNextRun) {
       std::vector<std::string> names;
       bool stopped = false;
       try {
-        exportConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, names);
+        exportConference(*rig.base, rig.work(), rig.config, rig.progress, rig.counts, names);
       } catch (const testing_support::FakeSystem::Crash&) {
         stopped = true;
       }

@@ -27,23 +27,35 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 // Serials reserved on disk at a time.
 constexpr uint32_t msgidBlockSize = 16;
 // Messages remembered per conference.
 constexpr int32_t msgidRecordsPerConference = 32;
 
-// The serial for the message about to be written, its record written to
-// MSGID.DAT before it returns (syncMsgidStore takes it to the disk itself).
-// The file is opened on first use; a file that cannot be opened, read or
-// written ends the run.
-uint32_t reserveMsgidSerial(int16_t conference, int32_t msgNumber, uint32_t fingerprint);
+// MSGID.DAT while one export pass works: opened on first use, closed when
+// the pass ends (the object goes out of scope, or close), after which the
+// next reservation opens it again and starts a new block (the rest of the
+// old one is never used).
+class MsgidSerials {
+ public:
+  MsgidSerials();
+  ~MsgidSerials();
+  MsgidSerials(const MsgidSerials&) = delete;
+  MsgidSerials& operator=(const MsgidSerials&) = delete;
 
-// Before the messages written since the last call are published: their
-// records, and the block they came from, on the disk itself.
-void syncMsgidStore();
+  // The serial for the message about to be written, its record written to
+  // MSGID.DAT before it returns (sync takes it to the disk itself). A file
+  // that cannot be opened, read or written ends the run.
+  uint32_t reserveSerial(int16_t conference, int32_t msgNumber, uint32_t fingerprint);
+  // Before the messages written since the last call are published: their
+  // records, and the block they came from, on the disk itself.
+  void sync();
+  void close();
 
-// Closes the file at the end of each export pass; the next reservation opens
-// it again and starts a new block (the rest of the old one is never used).
-void closeMsgidStore();
+  struct Open;  // the open file and the records read, kept in msgid_store.cpp
 
+ private:
+  std::unique_ptr<Open> open_;
+};

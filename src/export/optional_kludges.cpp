@@ -38,11 +38,11 @@ uint32_t messageFingerprint(const MessageHeaderRecord& header) {
 }
 
 void appendOptionalKludges(OutgoingBody& body, const AreaLink& link, const RunConfig& config,
-                           const MessageHeaderRecord& header) {
+                           const MessageHeaderRecord& header, MsgidSerials& serials) {
   if (config.msgid) {
     // The serial is reserved even when the line should not fit (a body cut
     // at the area's end), so reservation never depends on the text.
-    uint32_t serial = reserveMsgidSerial(link.conference, header.msgNumber(), messageFingerprint(header));
+    uint32_t serial = serials.reserveSerial(link.conference, header.msgNumber(), messageFingerprint(header));
     const FidoAddress& own = config.address;
     body.appendKludge(msgidKludge(own.zone, own.net, own.node, own.point, serial));
   }

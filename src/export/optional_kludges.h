@@ -9,12 +9,13 @@
 
 #include "bbsdata/velmor_records.h"
 #include "config/run_config.h"
+#include "export/msgid_store.h"
 #include "export/outgoing_body.h"
 
 // For MSGID=YES this reserves the message's serial on disk (MSGID.DAT), so
 // it must come before the message's file is written.
 void appendOptionalKludges(OutgoingBody& body, const AreaLink& link, const RunConfig& config,
-                           const MessageHeaderRecord& header);
+                           const MessageHeaderRecord& header, MsgidSerials& serials);
 
 // The local zone's offset from UTC, in minutes east, at a Velmor date
 // ("MM/DD/YY HH:MM"; years 80 to 99 are 1980 to 1999, 00 to 79 are 2000 to

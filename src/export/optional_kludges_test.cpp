@@ -65,8 +65,8 @@ TEST(OptionalKludges, LinesAfterPidAndOnlyWhenSwitchedOn) {
     std::vector<char> area(1000);
     OutgoingBody body(area.data(), area.size(), "T", address);
     body.appendKludge("\x01PID: x\r");
-    appendOptionalKludges(body, link, config, header);
-    closeMsgidStore();
+    MsgidSerials serials;
+    appendOptionalKludges(body, link, config, header, serials);
     return std::string(area.data(), body.length());
   };
   EXPECT_EQ(kludges(false, false, false, "1:234/5", 1), "\x01PID: x\r");

@@ -8,18 +8,9 @@
 #include "sharedio/shared_io.h"
 #include "sharedio/system_fault.h"
 
-DupeRing* dupeRing = nullptr;
-DupeRing* sortedRing = nullptr;
-
 namespace {
 
 std::string ringFileName(int16_t conference) { return std::to_string(conference) + ".CRC"; }
-
-// The open ring file of the conference being worked on.
-StreamHandle ringFile;
-int16_t ringConference = 0;
-uint32_t lastFilledSlot = 0;
-uint32_t valueOverwritten = 0;  // what that slot held before
 
 uint32_t load32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -87,20 +78,21 @@ StreamHandle openRingForWriting(const std::string& name) {
   return file;
 }
 
-void writeRingBytes(const uint8_t* bytes, int64_t offset, size_t length, const std::string& name) {
+
+}  // namespace
+
+void DupeRingFile::writeBytes(const uint8_t* bytes, int64_t offset, size_t length, const std::string& name) {
   if (!ringFile->seek(offset, platform::SeekFrom::Start) || lockedWrite(bytes, length, 1, ringFile.get()) != 1)
     fatalSystemError(ringFile->lastError(), name, "Disk write error: %s!", name.c_str());
 }
 
-}  // namespace
-
-void closeDupeRingFile() {
+void DupeRingFile::close() {
   ringFile.reset();
   ringConference = 0;
 }
 
-void loadDupeRing(int16_t conference) {
-  closeDupeRingFile();
+void DupeRingFile::load(int16_t conference) {
+  close();
   std::string name = ringFileName(conference);
   OpenFailure failure;
   StreamHandle file = openShared(name, "r+b", ShareMode::DenyNone, &failure);
@@ -132,13 +124,13 @@ void loadDupeRing(int16_t conference) {
   // A short file (written by another program, or by an older version cut
   // off in its save) is made whole at once, so the writes in place below
   // always land inside the 20,004 bytes.
-  if (got < static_cast<size_t>(ringFileSize)) saveDupeRing(conference);
+  if (got < static_cast<size_t>(ringFileSize)) save(conference);
 }
 
-void saveDupeRing(int16_t conference) {
+void DupeRingFile::save(int16_t conference) {
   std::string name = ringFileName(conference);
   if (!ringFile || ringConference != conference) {
-    closeDupeRingFile();
+    close();
     ringFile = openRingForWriting(name);
     ringConference = conference;
   }
@@ -146,10 +138,10 @@ void saveDupeRing(int16_t conference) {
   encodeRing(*dupeRing, bytes);
   // In place: the file is never emptied, so a crash in the middle leaves
   // the values of the last write beside those of this one, both whole.
-  writeRingBytes(bytes, 0, ringFileSize, name);
+  writeBytes(bytes, 0, ringFileSize, name);
 }
 
-bool tryStoreDupeRingEntry() {
+bool DupeRingFile::tryStoreEntry() {
   if (!ringFile) return true;
   uint8_t next[4], value[4];
   store32(next, dupeRing->nextSlot);
@@ -158,26 +150,26 @@ bool tryStoreDupeRingEntry() {
   return lockedWritePieces(pieces, 2, ringFile.get());
 }
 
-void takeBackDupeRingEntry() {
+void DupeRingFile::takeBackEntry() {
   dupeRing->crcs[lastFilledSlot] = valueOverwritten;
   dupeRing->nextSlot = lastFilledSlot;
 }
 
-uint32_t lastAddedToDupeRing() { return dupeRing->crcs[lastFilledSlot]; }
+uint32_t DupeRingFile::lastAdded() const { return dupeRing->crcs[lastFilledSlot]; }
 
-void storeDupeRingEntry() {
-  if (!tryStoreDupeRingEntry())
+void DupeRingFile::storeEntry() {
+  if (!tryStoreEntry())
     fatalSystemError(streamError(ringFile.get()), ringFileName(ringConference), "Disk write error: %s!",
                      ringFileName(ringConference).c_str());
 }
 
-void syncDupeRing() {
+void DupeRingFile::sync() {
   if (ringFile && !ringFile->syncData())
     fatalSystemError(ringFile->lastError(), ringFileName(ringConference), "Disk write error: %s!",
                      ringFileName(ringConference).c_str());
 }
 
-void addToDupeRing(uint32_t crc) {
+void DupeRingFile::add(uint32_t crc) {
   // In range after every load; the modulo keeps a value set anywhere else
   // from ever reaching past the slots.
   uint32_t slot = dupeRing->nextSlot % ringSlots;
@@ -187,7 +179,7 @@ void addToDupeRing(uint32_t crc) {
   dupeRing->nextSlot = slot + 1 == ringSlots ? 0 : slot + 1;
 }
 
-void sortDupeRing() {
+void DupeRingFile::sort() {
   *sortedRing = *dupeRing;
   uint32_t* slots = sortedRing->crcs;
   // Shell sort with halving gaps: 2,500, 1,250, ..., 2, 1.
@@ -198,7 +190,7 @@ void sortDupeRing() {
   }
 }
 
-int findInSortedRing(uint32_t crc) {
+int DupeRingFile::findInSorted(uint32_t crc) const {
   // Over all 5,000 slots, the zeros of slots never written included.
   int lo = 0, hi = ringSlots - 1;
   while (hi >= lo) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "fidomsg/dupe_ring.h"
 #include "fidomsg/stored_message.h"
 
 constexpr size_t textAreaSize = 64000;
@@ -24,5 +25,12 @@ struct BodyBuffer {
 static_assert(sizeof(MsgBuffer) == storedMsgHeaderSize + textAreaSize);
 static_assert(sizeof(BodyBuffer) == textAreaSize);
 
-extern MsgBuffer* msgBuffer;
-extern BodyBuffer* bodyBuffer;
+// The large buffers a run obtains once and lends to every conference in
+// turn: the message in hand, its text in Velmor form, and the duplicate
+// ring with its sorted copy.
+struct ConferenceBuffers {
+  MsgBuffer msgBuffer;
+  BodyBuffer bodyBuffer;
+  DupeRing dupeRing;
+  DupeRing sortedRing;
+};

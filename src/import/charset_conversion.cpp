@@ -1,11 +1,12 @@
 #include "import/charset_conversion.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 
 #include "platform/charset_decoder.h"
+#include "platform/cp437_glyphs.h"
 
 namespace {
 
@@ -78,36 +79,6 @@ char plainForm(uint32_t c) {
   }
 }
 
-// CP437 as the C library has it, the other way round: code point to byte.
-class Cp437Table {
- public:
-  Cp437Table() {
-    platform::CharsetDecoder decoder("CP437");
-    if (!decoder.valid()) return;
-    for (int b = 0; b < 256; ++b) {
-      char byte = static_cast<char>(b);
-      uint32_t codePoint = 0;
-      size_t consumed = 0;
-      if (decoder.next(&byte, 1, codePoint, consumed) == platform::CharsetDecoder::Result::Decoded)
-        bytes_.emplace(codePoint, byte);
-    }
-  }
-  bool find(uint32_t codePoint, char& byte) const {
-    auto found = bytes_.find(codePoint);
-    if (found == bytes_.end()) return false;
-    byte = found->second;
-    return true;
-  }
-
- private:
-  std::unordered_map<uint32_t, char> bytes_;
-};
-
-const Cp437Table& cp437Table() {
-  static const Cp437Table table;
-  return table;
-}
-
 bool isContinuation(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
 
 // How many bytes a UTF-8 lead byte announces; 1 for bytes that lead nothing.
@@ -138,9 +109,30 @@ std::string declaredConvertibleCharset(const char* text) {
   return "";
 }
 
+namespace {
+
+// CP437's upper half the other way round, from the constant table the
+// terminal draws with, sorted by code point at compile time. Its lower half
+// is ASCII, and byte 255, drawn as a blank, is the no-break space.
+struct Cp437Code {
+  char32_t codePoint;
+  uint8_t byte;
+};
+constexpr std::array<Cp437Code, 128> cp437Codes = [] {
+  std::array<Cp437Code, 128> codes{};
+  for (size_t i = 0; i < codes.size(); ++i)
+    codes[i] = {i == 127 ? U'\u00A0' : platform::cp437HighGlyphs[i], static_cast<uint8_t>(128 + i)};
+  std::sort(codes.begin(), codes.end(), [](const Cp437Code& a, const Cp437Code& b) { return a.codePoint < b.codePoint; });
+  return codes;
+}();
+
+}  // namespace
+
 char cp437Byte(uint32_t codePoint) {
-  char byte = '?';
-  if (cp437Table().find(codePoint, byte)) return byte;
+  if (codePoint < 128) return static_cast<char>(codePoint);
+  auto found = std::lower_bound(cp437Codes.begin(), cp437Codes.end(), codePoint,
+                                [](const Cp437Code& code, uint32_t wanted) { return code.codePoint < wanted; });
+  if (found != cp437Codes.end() && found->codePoint == codePoint) return static_cast<char>(found->byte);
   return plainForm(codePoint);
 }
 

@@ -9,6 +9,7 @@
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/velmor_paths.h"
+#include "conference/conference_work.h"
 #include "fidomsg/dupe_ring.h"
 #include "sharedio/shared_io.h"
 #include "sharedio/system_fault.h"
@@ -21,10 +22,6 @@ struct Entry {
   uint32_t crc;
   int32_t first, last;
 };
-
-StreamHandle journal;
-std::string journalName;
-int64_t journalEnd = 0;
 
 uint32_t load32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -41,7 +38,10 @@ void store32(uint8_t* p, uint32_t value) {
 // file is ours.
 constexpr int64_t markSize = 4;
 
-std::vector<Entry> readEntries() {
+std::vector<Entry> readEntries(ConferenceWork& work) {
+  StreamHandle& journal = work.journal.stream;
+  std::string& journalName = work.journal.name;
+
   std::vector<Entry> entries;
   int32_t length = fileLength(journal.get());
   std::vector<uint8_t> bytes(static_cast<size_t>(std::max(length, 0)));
@@ -54,14 +54,17 @@ std::vector<Entry> readEntries() {
     const uint8_t* p = bytes.data() + at;
     entries.push_back({load32(p), static_cast<int32_t>(load32(p + 4)), static_cast<int32_t>(load32(p + 8))});
   }
-  journalEnd = markSize + static_cast<int64_t>(entries.size() * entrySize);
+  work.journal.end = markSize + static_cast<int64_t>(entries.size() * entrySize);
   return entries;
 }
 
 std::string nameOfJournal(int16_t conference) { return std::to_string(conference) + ".PND"; }
 
 // Marks the import as begun, durably, name and all.
-void writeMark(bool created) {
+void writeMark(ConferenceWork& work, bool created) {
+  StreamHandle& journal = work.journal.stream;
+  std::string& journalName = work.journal.name;
+
   uint8_t mark[markSize] = {'P', 'N', 'D', 1};
   if (!journal->seek(0, platform::SeekFrom::Start) || lockedWrite(mark, markSize, 1, journal.get()) != 1 ||
       !journal->syncData())
@@ -80,12 +83,15 @@ bool textWhole(Stream* textFile, int32_t textSize, const MessageHeaderRecord& he
 // Cuts off the trailing headers a power cut left without their text (only
 // whole records are looked at), and
 // moves the conference's counter up to the last header. Returns the headers.
-int16_t mendMessageBase(VelmorBase& base, int16_t conference, Stream* textFile) {
+int16_t mendMessageBase(VelmorBase& base, ConferenceWork& work, Stream* textFile) {
+  HeaderFile& headerFile = work.headerFile;
+  int16_t conference = work.conference;
+
   int32_t textSize = fileLength(textFile);
-  int16_t records = usableHeaderCount();
+  int16_t records = headerFile.usableCount();
   int16_t whole = records;
   while (whole > 0) {
-    readHeader(whole);
+    headerFile.read(whole);
     if (textWhole(textFile, textSize, headerFile.record)) break;
     --whole;
   }
@@ -93,7 +99,7 @@ int16_t mendMessageBase(VelmorBase& base, int16_t conference, Stream* textFile) 
     fatalSystemError(headerFile.stream->lastError(), headerFile.storedPath, "Disk write error: %s!",
                      headerFile.storedPath.c_str());
   if (whole == 0) return 0;
-  readHeader(whole);
+  headerFile.read(whole);
   int32_t last = headerFile.record.msgNumber();
   base.readConferenceRecord(conference);
   if (base.conferenceFile.record.highestMsgNumber() < last) {
@@ -104,10 +110,11 @@ int16_t mendMessageBase(VelmorBase& base, int16_t conference, Stream* textFile) 
 }
 
 // Whether the posting numbered `number` is in the base with its text.
-bool posted(int32_t number, Stream* textFile, int32_t textSize) {
-  int16_t k = findFirstHeaderFrom(number);
+bool posted(HeaderFile& headerFile, int32_t number, Stream* textFile, int32_t textSize) {
+
+  int16_t k = headerFile.findFirstFrom(number);
   if (k == -1) return false;
-  readHeader(k);
+  headerFile.read(k);
   return headerFile.record.msgNumber() == number && textWhole(textFile, textSize, headerFile.record);
 }
 
@@ -117,20 +124,24 @@ bool ours(const std::vector<Entry>& entries, int32_t number) {
 }
 
 // Our own postings just above the pointer were never the export's to send.
-void movePointerOverOwnPostings(int16_t conference, const std::vector<Entry>& valid, int16_t records) {
-  openHighPointerFile("");
-  int32_t pointer = readHighPointer(conference), moved = pointer;
-  int16_t k = findFirstHeaderFrom(pointer + 1);
+void movePointerOverOwnPostings(ConferenceWork& work, const std::vector<Entry>& valid, int16_t records) {
+  HeaderFile& headerFile = work.headerFile;
+  HighPointerFile& pointerFile = work.pointerFile;
+  int16_t conference = work.conference;
+
+  pointerFile.open("");
+  int32_t pointer = pointerFile.read(conference), moved = pointer;
+  int16_t k = headerFile.findFirstFrom(pointer + 1);
   for (; k != -1 && k <= records; ++k) {
-    readHeader(k);
+    headerFile.read(k);
     if (!ours(valid, headerFile.record.msgNumber())) break;
     moved = headerFile.record.msgNumber();
   }
   if (moved != pointer) {
-    if (writeHighPointer(conference, moved) != 1) fatalError("Disk write error: High message pointer file!");
-    syncHighPointerFile();
+    if (pointerFile.write(conference, moved) != 1) fatalError("Disk write error: High message pointer file!");
+    pointerFile.sync();
   }
-  closeHighPointerFile();
+  pointerFile.close();
 }
 
 }  // namespace
@@ -142,14 +153,19 @@ void cutTornHeader(const VelmorBase& base, int16_t conference) {
   platform::PathFacts facts = platform::os().pathFacts(header);
   constexpr int64_t recordSize = MessageHeaderRecord::size;
   if (!facts.exists || facts.directory || facts.size % recordSize == 0) return;
-  openHeaderFile(base, conference);
+  HeaderFile headerFile;
+  headerFile.open(base, conference);
   if (!headerFile.stream->truncate(facts.size / recordSize * recordSize))
     fatalSystemError(headerFile.stream->lastError(), headerFile.storedPath, "Disk write error: %s!",
                      headerFile.storedPath.c_str());
-  closeHeaderFile();
 }
 
-void settleImportJournal(VelmorBase& base, int16_t conference) {
+void settleImportJournal(VelmorBase& base, ConferenceWork& work) {
+  StreamHandle& journal = work.journal.stream;
+  std::string& journalName = work.journal.name;
+  HeaderFile& headerFile = work.headerFile;
+  int16_t conference = work.conference;
+
   journal.reset();
   journalName = nameOfJournal(conference);
   bool existed = platform::os().pathFacts(journalName).exists;
@@ -157,28 +173,30 @@ void settleImportJournal(VelmorBase& base, int16_t conference) {
   journal = openOrCreateShared(journalName, ShareMode::DenyWrite, &failure);
   if (!journal) fatalSystemError(failure.error, journalName, "Unable to open: %s", journalName.c_str());
   bool marked = fileLength(journal.get()) >= markSize;
-  std::vector<Entry> entries = readEntries();
+  std::vector<Entry> entries = readEntries(work);
 
-  openHeaderFile(base, conference);
+  headerFile.open(base, conference);
   StreamHandle textFile = openMessageTextFile(base, conference);
-  int16_t records = mendMessageBase(base, conference, textFile.get());
+  int16_t records = mendMessageBase(base, work, textFile.get());
   if (!entries.empty()) {
     int32_t textSize = fileLength(textFile.get());
     std::vector<Entry> valid;
     for (const Entry& entry : entries) {
-      if (entry.first != 0 && !posted(entry.last, textFile.get(), textSize)) continue;
+      if (entry.first != 0 && !posted(headerFile, entry.last, textFile.get(), textSize)) continue;
       valid.push_back(entry);
-      if (std::find(dupeRing->crcs, dupeRing->crcs + ringSlots, entry.crc) == dupeRing->crcs + ringSlots)
-        addToDupeRing(entry.crc);
+      const uint32_t* crcs = work.ring.live().crcs;
+      if (std::find(crcs, crcs + ringSlots, entry.crc) == crcs + ringSlots) work.ring.add(entry.crc);
     }
-    movePointerOverOwnPostings(conference, valid, records);
+    movePointerOverOwnPostings(work, valid, records);
   }
   textFile.reset();
-  closeHeaderFile();
-  if (!marked) writeMark(!existed);
+  headerFile.close();
+  if (!marked) writeMark(work, !existed);
 }
 
-bool tryNoteImportedMessage(uint32_t crc, int32_t firstNumber, int32_t lastNumber) {
+bool tryNoteImportedMessage(ConferenceWork& work, uint32_t crc, int32_t firstNumber, int32_t lastNumber) {
+  StreamHandle& journal = work.journal.stream;
+
   if (!journal) return true;
   uint8_t bytes[entrySize];
   store32(bytes, crc);
@@ -186,23 +204,26 @@ bool tryNoteImportedMessage(uint32_t crc, int32_t firstNumber, int32_t lastNumbe
   store32(bytes + 8, static_cast<uint32_t>(lastNumber));
   // A plain write: the journal is held deny-write, no other program writes
   // it, and a region lock around each entry would cost more than the entry.
-  if (!journal->seek(journalEnd, platform::SeekFrom::Start) || journal->write(bytes, entrySize, 1) != 1) return false;
-  journalEnd += entrySize;
+  if (!journal->seek(work.journal.end, platform::SeekFrom::Start) || journal->write(bytes, entrySize, 1) != 1) return false;
+  work.journal.end += entrySize;
   return true;
 }
 
-void noteImportedMessage(uint32_t crc, int32_t firstNumber, int32_t lastNumber) {
-  if (!tryNoteImportedMessage(crc, firstNumber, lastNumber))
+void noteImportedMessage(ConferenceWork& work, uint32_t crc, int32_t firstNumber, int32_t lastNumber) {
+  StreamHandle& journal = work.journal.stream;
+  std::string& journalName = work.journal.name;
+
+  if (!tryNoteImportedMessage(work, crc, firstNumber, lastNumber))
     fatalSystemError(journal->lastError(), journalName, "Disk write error: %s!", journalName.c_str());
 }
 
-platform::File* importJournalStream() { return journal.get(); }
-std::string importJournalName() { return journalName; }
 
-void clearImportJournal() {
+void clearImportJournal(ConferenceWork& work) {
+  StreamHandle& journal = work.journal.stream;
+  const std::string& journalName = work.journal.name;
   if (!journal) return;
   if (!journal->truncate(0))
     fatalSystemError(journal->lastError(), journalName, "Disk write error: %s!", journalName.c_str());
   journal.reset();
-  journalEnd = 0;
+  work.journal.end = 0;
 }

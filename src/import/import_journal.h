@@ -21,6 +21,7 @@
 #include <string>
 
 #include "bbsdata/velmor_files.h"
+#include "conference/conference_work.h"
 #include "platform/system.h"
 
 // Before the link's checks: while the conference's journal says an import of
@@ -32,14 +33,13 @@ void cutTornHeader(const VelmorBase& base, int16_t conference);
 // cut off, a conference counter behind its last header is moved up to it,
 // and HARLOW.HGH moves over our own postings that lie just above it (never
 // over another program's message). Needs the conference's ring loaded.
-void settleImportJournal(VelmorBase& base, int16_t conference);
+void settleImportJournal(VelmorBase& base, ConferenceWork& work);
 // After each stored message the import has dealt with.
-void noteImportedMessage(uint32_t crc, int32_t firstNumber, int32_t lastNumber);
+void noteImportedMessage(ConferenceWork& work, uint32_t crc, int32_t firstNumber, int32_t lastNumber);
 // The same, ending nothing (for the undo of a failed posting): false when
 // the write failed.
-bool tryNoteImportedMessage(uint32_t crc, int32_t firstNumber, int32_t lastNumber);
-// The open journal, for the import's sync points; nullptr when none is open.
-platform::File* importJournalStream();
-std::string importJournalName();
+bool tryNoteImportedMessage(ConferenceWork& work, uint32_t crc, int32_t firstNumber, int32_t lastNumber);
+// The journal's open file is the work's (work.journal), which the import's
+// sync points sync with the postings.
 // Once the ring holding the journal's entries is synced.
-void clearImportJournal();
+void clearImportJournal(ConferenceWork& work);

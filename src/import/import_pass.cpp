@@ -13,7 +13,6 @@
 #include "config/run_config.h"
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/echo_directory.h"
-#include "fidomsg/message_buffers.h"
 #include "fidomsg/stored_message.h"
 #include "import/import_journal.h"
 #include "import/imported_message.h"
@@ -41,9 +40,9 @@ bool sameFile(const platform::FileFacts& before, const platform::FileFacts& afte
 
 // Whether the file's last byte is the NUL that ends a whole stored message;
 // the text read holds it unless the file is longer than what is read.
-bool endsInNul(Stream* file, int64_t size, size_t textRead, size_t wanted) {
+bool endsInNul(const MsgBuffer& msgBuffer, Stream* file, int64_t size, size_t textRead, size_t wanted) {
   if (textRead == wanted && static_cast<int64_t>(storedMsgHeaderSize + wanted) == size)
-    return msgBuffer->text[textRead - 1] == '\0';
+    return msgBuffer.text[textRead - 1] == '\0';
   char last = 1;
   return file->seek(size - 1, platform::SeekFrom::Start) && lockedRead(&last, 1, 1, file) == 1 && last == '\0';
 }
@@ -61,12 +60,13 @@ constexpr int32_t importBatch = 2048;
 // are started together, so the first sync commits them all. The ring is
 // written only once the conference is done, after the last sync point; a
 // power cut before it is settled from the journal (import_journal.h).
-void syncPostings(VelmorBase& base, Stream* textFile, int16_t conference) {
+void syncPostings(VelmorBase& base, ConferenceWork& work) {
+  HeaderFile& headerFile = work.headerFile;
   struct File {
     Stream* stream;
     std::string path;
   };
-  File files[] = {{textFile, base.dataPath(messageTextFileName(conference))},
+  File files[] = {{work.textFile.get(), base.dataPath(messageTextFileName(work.conference))},
                   {headerFile.stream.get(), headerFile.storedPath},
                   {base.conferenceFile.stream.get(), base.conferenceFile.storedPath},
                   {base.systemFile.stream.get(), base.systemFile.storedPath},
@@ -83,10 +83,10 @@ void syncPostings(VelmorBase& base, Stream* textFile, int16_t conference) {
   // The journal first: an entry on disk before its posting is dropped by
   // the next run's settlement, a posting on disk without its entry would be
   // posted again. The own postings name headers, so they go before them too.
-  sync({importJournalStream(), importJournalName()});
-  closeOwnPostings();
+  sync({work.journal.stream.get(), work.journal.name});
+  work.ownPostings.close();
   for (const File& file : files) sync(file);
-  syncHighPointerFile();
+  work.pointerFile.sync();
 }
 
 enum class ReadResult { Read, PassedBy, StillBeingWritten, LeftAlone };
@@ -97,16 +97,10 @@ struct StoredRead {
   bool notAFile = false;
 };
 
-// The waits for files that stay busy are spent once a run: the first stored
-// message that is still locked after every attempt costs the full minute,
-// any later one is tried once and left for the next run. A night of locked
-// files thus costs a minute, not a minute a file.
-bool busyWaitSpent = false;
-
 class RetriesForStoredMessage {
  public:
-  RetriesForStoredMessage() : saved_(retryPolicy().attempts) {
-    if (busyWaitSpent) retryPolicy().attempts = 1;
+  explicit RetriesForStoredMessage(const StoredMessageWaits& waits) : saved_(retryPolicy().attempts) {
+    if (waits.busyWaitSpent) retryPolicy().attempts = 1;
   }
   ~RetriesForStoredMessage() { retryPolicy().attempts = saved_; }
 
@@ -133,13 +127,13 @@ StoredRead leftAlone(std::string why, bool notAFile = false) { return {ReadResul
 // no regular file (a link, a FIFO, a device swapped in since the listing):
 // that one file waits, the run goes on. Only read: a stored message is
 // never opened for writing.
-StoredRead readStoredMessage(const std::string& path) {
+StoredRead readStoredMessage(const std::string& path, MsgBuffer& msgBuffer, StoredMessageWaits& waits) {
   if (path.size() > maxPathLength) fatalError("Path too long: %s", path.c_str());
-  RetriesForStoredMessage retries;
+  RetriesForStoredMessage retries(waits);
   OpenFailure failure;
   StreamHandle file = openShared(path, "rb", ShareMode::DenyNone, &failure);
   if (!file) {
-    if (failure.status == platform::OpenStatus::Busy) busyWaitSpent = true;
+    if (failure.status == platform::OpenStatus::Busy) waits.busyWaitSpent = true;
     return leftAlone(openFailureText(failure), failure.status == platform::OpenStatus::NotRegular);
   }
   platform::FileFacts before = file->facts();
@@ -149,35 +143,39 @@ StoredRead readStoredMessage(const std::string& path) {
     // A tosser that has created the file and not yet written it.
     return {before.ok && recentlyModified(before) ? ReadResult::StillBeingWritten : ReadResult::PassedBy, ""};
   }
-  msgBuffer->header.clear();
-  bool headerRead = lockedRead(msgBuffer->header.bytes.data(), storedMsgHeaderSize, 1, file.get()) == 1;
-  size_t textRead = headerRead ? lockedRead(msgBuffer->text, 1, wanted, file.get()) : 0;
-  bool whole = textRead > 0 && endsInNul(file.get(), size, textRead, wanted);
+  msgBuffer.header.clear();
+  bool headerRead = lockedRead(msgBuffer.header.bytes.data(), storedMsgHeaderSize, 1, file.get()) == 1;
+  size_t textRead = headerRead ? lockedRead(msgBuffer.text, 1, wanted, file.get()) : 0;
+  bool whole = textRead > 0 && endsInNul(msgBuffer, file.get(), size, textRead, wanted);
   platform::FileFacts after = file->facts();
   file.reset();
   if (!headerRead || textRead == 0) {
     // Its CRC is not entered, so the next run reads it again.
-    busyWaitSpent = true;
+    waits.busyWaitSpent = true;
     return leftAlone("cannot be read (locked by another program, or a read error); tried again by the next run");
   }
   if (!sameFile(before, after) || (!whole && recentlyModified(after))) return {ReadResult::StillBeingWritten, ""};
-  msgBuffer->text[textRead] = '\0';
+  msgBuffer.text[textRead] = '\0';
   return {ReadResult::Read, ""};
 }
 
 // The stored message in msgBuffer as the log names it, header texts as they came.
-MessageSummary summaryOf(const std::string& foundName) {
-  const StoredMsgHeader& stored = msgBuffer->header;
+MessageSummary summaryOf(const MsgBuffer& msgBuffer, const std::string& foundName) {
+  const StoredMsgHeader& stored = msgBuffer.header;
   return {foundName, 0, 0, stored.fromUserName(), stored.toUserName(), stored.subject()};
 }
 
 // ownExport: the file is one this run's export wrote; read back, its text is
 // in the ring, and it is counted apart from the duplicates.
-void importStoredMessage(ImportPosting& posting, const AreaLink& link, const RunConfig& config,
+void importStoredMessage(ImportPosting& posting, StoredMessageWaits& waits, const RunConfig& config,
                          const std::string& foundName, bool ownExport) {
   ConferenceCounts& counts = *posting.counts;
   RunProgress& progress = *posting.progress;
-  StoredRead read = readStoredMessage(storedMessagePath(link.directory, foundName));
+  ConferenceWork& work = *posting.work;
+  MsgBuffer& msgBuffer = work.msgBuffer;
+  BodyBuffer& bodyBuffer = work.bodyBuffer;
+  HeaderFile& headerFile = work.headerFile;
+  StoredRead read = readStoredMessage(storedMessagePath(work.directory, foundName), msgBuffer, waits);
   if (read.result == ReadResult::StillBeingWritten) {
     ++counts.stillBeingWritten;
     progress.leftAlone(foundName, "still being written; taken by the next run");
@@ -189,34 +187,34 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const Run
   if (read.result == ReadResult::PassedBy) progress.messageHandled(MessageFate::NoText, MessageSummary{foundName});
   if (read.result != ReadResult::Read) return;
   ++counts.read;
-  uint32_t crc = prepareImportedText(msgBuffer->text, bodyBuffer->text);
-  if (findInSortedRing(crc) != -1) {
+  uint32_t crc = prepareImportedText(msgBuffer.text, bodyBuffer.text);
+  if (work.ring.findInSorted(crc) != -1) {
     ++(ownExport ? counts.ownExports : counts.duplicates);
-    progress.messageHandled(ownExport ? MessageFate::OwnExport : MessageFate::Duplicate, summaryOf(foundName));
+    progress.messageHandled(ownExport ? MessageFate::OwnExport : MessageFate::Duplicate, summaryOf(msgBuffer, foundName));
     return;
   }
   // From here on the message counts as seen, whatever the tests below decide.
-  addToDupeRing(crc);
+  work.ring.add(crc);
 
-  clearHeader();
+  headerFile.clearRecord();
   int32_t partsBefore = counts.parts;
   beginStoredMessage(posting);
   int32_t firstNumber = 0, lastNumber = 0;
-  auto postPart = [&posting, &firstNumber, &lastNumber] {
+  auto postPart = [&posting, &headerFile, &firstNumber, &lastNumber] {
     postImportedMessage(posting);
     lastNumber = headerFile.record.msgNumber();
     if (firstNumber == 0) firstNumber = lastNumber;
   };
   HeaderVerdict verdict =
-      convertImportedMessage(msgBuffer->header, msgBuffer->text, bodyBuffer->text, sizeof bodyBuffer->text, link,
+      convertImportedMessage(msgBuffer.header, msgBuffer.text, bodyBuffer.text, sizeof bodyBuffer.text, work.link,
                              posting.netmail, posting.network, config, headerFile.record, postPart);
   // Written right after the last part is posted (or the message refused): a
   // kill before this write is the one way a message gets posted twice. Into
   // the journal, not the ring: the ring must not reach the disk before the
   // postings (import_journal.h).
-  noteImportedMessage(crc, firstNumber, lastNumber);
+  noteImportedMessage(work, crc, firstNumber, lastNumber);
   finishStoredMessage(posting);
-  MessageSummary summary = summaryOf(foundName);
+  MessageSummary summary = summaryOf(msgBuffer, foundName);
   if (verdict == HeaderVerdict::MailerReport) {
     ++counts.mailerReports;
     progress.messageHandled(MessageFate::MailerReport, summary);
@@ -234,8 +232,6 @@ void importStoredMessage(ImportPosting& posting, const AreaLink& link, const Run
 
 }  // namespace
 
-void resetStoredMessageWaits() { busyWaitSpent = false; }
-
 void reportNotFiles(const std::vector<platform::PassedOverName>& names, RunProgress& progress,
                     ConferenceCounts& counts) {
   for (const platform::PassedOverName& name : names) {
@@ -244,23 +240,28 @@ void reportNotFiles(const std::vector<platform::PassedOverName>& names, RunProgr
   }
 }
 
-void importConference(VelmorBase& base, const AreaLink& link, const RunConfig& config, RunProgress& progress,
-                      ConferenceCounts& counts, const std::vector<std::string>& storedNames, size_t ownExportsFrom) {
+void importConference(VelmorBase& base, ConferenceWork& work, const RunConfig& config, RunProgress& progress,
+                      ConferenceCounts& counts, StoredMessageWaits& waits, const std::vector<std::string>& storedNames,
+                      size_t ownExportsFrom) {
+  int16_t conference = work.conference;
+  HeaderFile& headerFile = work.headerFile;
+  HighPointerFile& pointerFile = work.pointerFile;
   ImportPosting posting;
   posting.base = &base;
-  posting.conference = link.conference;
+  posting.work = &work;
+  posting.conference = conference;
   posting.progress = &progress;
   posting.counts = &counts;
 
   // Once for the pass: its flags do not change while the run works; the
   // highest number is read afresh for every posting (post_message.cpp).
-  base.readConferenceRecord(link.conference);
+  base.readConferenceRecord(conference);
   posting.netmail = base.conferenceFile.record.netmailFlag() != 0;
   posting.network = base.conferenceFile.record.networkFlag() != 0;
-  openHeaderFile(base, link.conference);
-  openHighPointerFile("");
-  posting.highPointer = readHighPointer(link.conference);
-  posting.textFile = openMessageTextFile(base, link.conference);
+  headerFile.open(base, conference);
+  pointerFile.open("");
+  posting.highPointer = pointerFile.read(conference);
+  work.textFile = openMessageTextFile(base, conference);
 
   progress.importStarted();
   int32_t partsSynced = 0;
@@ -274,16 +275,16 @@ void importConference(VelmorBase& base, const AreaLink& link, const RunConfig& c
       continue;
     }
     ++counts.found;
-    importStoredMessage(posting, link, config, name, i >= ownExportsFrom);
+    importStoredMessage(posting, waits, config, name, i >= ownExportsFrom);
     if (counts.parts - partsSynced >= importBatch) {
-      syncPostings(base, posting.textFile.get(), link.conference);
+      syncPostings(base, work);
       partsSynced = counts.parts;
     }
     endRunIfStopRequested();
   }
 
-  syncPostings(base, posting.textFile.get(), link.conference);
-  closeHighPointerFile();
-  posting.textFile.reset();
-  closeHeaderFile();
+  syncPostings(base, work);
+  pointerFile.close();
+  work.textFile.reset();
+  headerFile.close();
 }

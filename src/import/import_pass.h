@@ -6,8 +6,18 @@
 
 #include "base/run_progress.h"
 #include "bbsdata/velmor_files.h"
+#include "conference/conference_work.h"
 #include "config/run_config.h"
 #include "platform/system.h"
+
+// The waits for files that stay busy are spent once a run: the first stored
+// message that is still locked after every attempt costs the full minute,
+// any later one is tried once and left for the next run. A night of locked
+// files thus costs a minute, not a minute a file. The run keeps one and
+// hands it to every import.
+struct StoredMessageWaits {
+  bool busyWaitSpent = false;
+};
 
 // Brings the stored messages of one link's echo directory into its Velmor
 // conference, counting what became of them in counts (stillBeingWritten:
@@ -15,8 +25,9 @@
 // storedNames is the directory's listing, in the order the files are taken;
 // the names from index ownExportsFrom on are those this run's export wrote
 // (counted apart from the duplicates when they are read back).
-void importConference(VelmorBase& base, const AreaLink& link, const RunConfig& config, RunProgress& progress,
-                      ConferenceCounts& counts, const std::vector<std::string>& storedNames,
+
+void importConference(VelmorBase& base, ConferenceWork& work, const RunConfig& config, RunProgress& progress,
+                      ConferenceCounts& counts, StoredMessageWaits& waits, const std::vector<std::string>& storedNames,
                       size_t ownExportsFrom = SIZE_MAX);
 
 // The names of the echo directory's listing that are no regular file (a
@@ -24,10 +35,6 @@ void importConference(VelmorBase& base, const AreaLink& link, const RunConfig& c
 // counted in notFiles and logged with what it is; none is ever opened.
 void reportNotFiles(const std::vector<platform::PassedOverName>& names, RunProgress& progress,
                     ConferenceCounts& counts);
-
-// A run waits out one stored message that stays busy; later busy ones are
-// tried once. Tests start each run afresh with this.
-void resetStoredMessageWaits();
 
 // A stored message is taken as still being written, and left for the next
 // run (neither entered into the ring nor posted), when its text does not

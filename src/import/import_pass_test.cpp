@@ -71,10 +71,10 @@ TEST(ImportPass, TakesTheListingInOrderAndPostsWhatIsNew) {
     rig.startRun({0});
     for (const StoredFile& file : c.files) rig.system.fake.addFile("ECHO\\" + file.name, file.bytes);
     rig.link.conference = static_cast<int16_t>(echo);
-    for (const std::string& text : c.seenTexts) addToDupeRing(crc32Text(text.c_str()));
-    sortDupeRing();
+    for (const std::string& text : c.seenTexts) rig.work().ring.add(crc32Text(text.c_str()));
+    rig.work().ring.sort();
 
-    importConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, c.listing);
+    importConference(*rig.base, rig.work(), rig.config, rig.progress, rig.counts, rig.waits, c.listing);
 
     EXPECT_EQ(postedFromNames(rig, echo), c.posted);
     EXPECT_EQ(rig.counts.read, c.read);
@@ -99,13 +99,13 @@ TEST(ImportPass, OwnExportsReadBackAreNoDuplicates) {
   rig.system.fake.addFile("ECHO\\4.MSG", file("Ours", "ours\r"));
   rig.system.fake.addFile("ECHO\\5.MSG", std::string(190, '\0'));
   rig.link.conference = static_cast<int16_t>(echo);
-  for (const char* text : {"old\r", "ours\r"}) addToDupeRing(crc32Text(text));
-  sortDupeRing();
+  for (const char* text : {"old\r", "ours\r"}) rig.work().ring.add(crc32Text(text));
+  rig.work().ring.sort();
 
   // 5.MSG is old enough not to be taken for a file still being written.
   int64_t quiet = stillWritingRule().quietSeconds;
   stillWritingRule().quietSeconds = 0;
-  importConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, {"2.MSG", "3.MSG", "5.MSG", "4.MSG"}, 3);
+  importConference(*rig.base, rig.work(), rig.config, rig.progress, rig.counts, rig.waits, {"2.MSG", "3.MSG", "5.MSG", "4.MSG"}, 3);
   stillWritingRule().quietSeconds = quiet;
 
   EXPECT_EQ(rig.counts.duplicates, 1);
@@ -158,7 +158,7 @@ TEST(ImportPass, AFileThatCannotBeReadIsLeftAndTheRunGoesOn) {
     }
     rig.link.conference = static_cast<int16_t>(echo);
 
-    importConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, {"2.MSG", "3.MSG"});
+    importConference(*rig.base, rig.work(), rig.config, rig.progress, rig.counts, rig.waits, {"2.MSG", "3.MSG"});
 
     EXPECT_EQ(postedFromNames(rig, echo), std::vector<std::string>{"Later Writer"});
     EXPECT_EQ(rig.progress.leftAloneLines, std::vector<std::string>{c.logged});
@@ -184,7 +184,7 @@ TEST(ImportPass, FilesThatStayBusyAreWaitedOutOnceARun) {
   }
   rig.link.conference = static_cast<int16_t>(echo);
 
-  importConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, names);
+  importConference(*rig.base, rig.work(), rig.config, rig.progress, rig.counts, rig.waits, names);
 
   EXPECT_EQ(rig.counts.unreadable, 4);
   EXPECT_EQ(rig.system.fake.pauses, retryPolicy().attempts + 3) << "one full wait, then one try each";
@@ -256,7 +256,7 @@ TEST(ImportPass, AFileStillBeingWrittenIsLeftForTheNextRun) {
       };
     rig.link.conference = static_cast<int16_t>(echo);
 
-    importConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, {"2.MSG"});
+    importConference(*rig.base, rig.work(), rig.config, rig.progress, rig.counts, rig.waits, {"2.MSG"});
     fake.afterRead = nullptr;
 
     EXPECT_EQ(rig.counts.stillBeingWritten, c.stillBeingWritten);

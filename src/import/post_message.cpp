@@ -12,13 +12,10 @@
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/velmor_paths.h"
 #include "fidomsg/dupe_ring.h"
-#include "fidomsg/message_buffers.h"
 #include "sharedio/system_fault.h"
 #include "import/import_journal.h"
 
 namespace {
-
-ImportPosting* postingInHand = nullptr;
 
 void tell(ImportPosting& posting, const std::string& text) {
   if (posting.progress) posting.progress->warning(text);
@@ -29,6 +26,8 @@ std::string conferenceText(const ImportPosting& posting) { return "conference " 
 // Takes one part back, the last step first. False when the part has to
 // stay: another program's header record lies after its own.
 bool takeBackPart(ImportPosting& posting, const PartUndo& part) {
+  ConferenceWork& work = *posting.work;
+  HeaderFile& headerFile = work.headerFile;
   if (part.headerStart >= 0 && headerFile.openFlag) {
     Stream* headers = headerFile.stream.get();
     if (fileLength(headers) > part.headerStart + MessageHeaderRecord::size) return false;
@@ -36,11 +35,11 @@ bool takeBackPart(ImportPosting& posting, const PartUndo& part) {
   }
   for (auto change = part.counters.rbegin(); change != part.counters.rend(); ++change)
     if (!restoreCounter(*change)) tell(posting, "A counter of " + change->file->storedPath + " could not be set back");
-  if (part.ownEntryAt >= 0 && !takeBackOwnPosting(part.ownEntryAt))
+  if (part.ownEntryAt >= 0 && !work.ownPostings.takeBack(part.ownEntryAt))
     tell(posting, "The entry of message " + std::to_string(part.number) + " in " +
                       ownPostingsFileName(posting.conference) + " could not be taken back");
   if (part.pointerMoved) {
-    if (!restoreHighPointer(posting.conference, part.number, part.pointerBefore))
+    if (!work.pointerFile.restore(posting.conference, part.number, part.pointerBefore))
       tell(posting, "The HARLOW.HGH pointer of " + conferenceText(posting) + " could not be set back");
     posting.highPointer = part.pointerBefore;
   }
@@ -52,8 +51,8 @@ bool takeBackPart(ImportPosting& posting, const PartUndo& part) {
       tell(posting, "The message counter of " + conferenceText(posting) + " could not be set back from " +
                         std::to_string(part.number));
   }
-  if (part.textStart >= 0 && posting.textFile) {
-    Stream* text = posting.textFile.get();
+  if (part.textStart >= 0 && work.textFile) {
+    Stream* text = work.textFile.get();
     int64_t length = fileLength(text);
     if (length > part.textEnd || !lockedTruncate(text, part.textStart))
       tell(posting, "Text left unused in " + posting.base->dataPath(messageTextFileName(posting.conference)) + " at " +
@@ -64,22 +63,21 @@ bool takeBackPart(ImportPosting& posting, const PartUndo& part) {
 
 // The undo the fatal error runs: every part of the stored message in hand,
 // the last first, as far as they can be taken back cleanly.
-void takeBackStoredMessage() {
-  ImportPosting* posting = postingInHand;
-  postingInHand = nullptr;
+void takeBackStoredMessage(void* context) {
+  ImportPosting* posting = static_cast<ImportPosting*>(context);
   if (!posting) return;
   std::vector<PartUndo>& parts = posting->undo.parts;
   size_t kept = parts.size();
   while (kept > 0 && takeBackPart(*posting, parts[kept - 1])) --kept;
   if (kept > 0) {
     // Those parts are in the base for good: the message must count as seen.
-    bool stored = tryNoteImportedMessage(lastAddedToDupeRing(), parts.front().number, parts[kept - 1].number);
+    bool stored = tryNoteImportedMessage(*posting->work, posting->work->ring.lastAdded(), parts.front().number, parts[kept - 1].number);
     tell(*posting, std::to_string(kept) + " of " + std::to_string(parts.size()) + " parts stay posted in " +
                        conferenceText(*posting) + ": another program posted after them" +
                        (stored ? "; the message counts as seen" : "; its ring entry could not be stored"));
   } else {
     // The message goes as it came: the next run takes it afresh.
-    takeBackDupeRingEntry();
+    posting->work->ring.takeBackEntry();
     if (!parts.empty()) tell(*posting, "The posting into " + conferenceText(*posting) + " was taken back");
   }
   parts.clear();
@@ -101,15 +99,13 @@ void raiseSystemCounter(VelmorBase& base, PartUndo& part) {
 void beginStoredMessage(ImportPosting& posting) {
   posting.undo.parts.clear();
   posting.undo.active = true;
-  postingInHand = &posting;
-  pendingFatalUndo = takeBackStoredMessage;
+  setFatalUndo({takeBackStoredMessage, &posting});
 }
 
 void finishStoredMessage(ImportPosting& posting) {
   posting.undo.parts.clear();
   posting.undo.active = false;
-  if (postingInHand == &posting) postingInHand = nullptr;
-  if (pendingFatalUndo == takeBackStoredMessage) pendingFatalUndo = nullptr;
+  clearFatalUndo(&posting);
 }
 
 void postImportedMessage(ImportPosting& posting) {
@@ -118,18 +114,22 @@ void postImportedMessage(ImportPosting& posting) {
   posting.undo.parts.emplace_back();
   PartUndo& part = posting.undo.parts.back();
   int16_t conference = posting.conference;
+  ConferenceWork& work = *posting.work;
+  HeaderFile& headerFile = work.headerFile;
+  HighPointerFile& pointerFile = work.pointerFile;
+  Stream* textFile = work.textFile.get();
   // A full header file, or one that is not whole, ends the run before any
   // byte of the part is written.
-  requireHeaderRoom();
+  headerFile.requireRoom();
 
   // The text goes first, so a header never points at text that is not there
   // and a number is never taken for a text that could not be written.
-  TextPlacement placement = appendMessageText(posting.textFile.get(), bodyBuffer->text, std::strlen(bodyBuffer->text));
+  TextPlacement placement = appendMessageText(textFile, work.bodyBuffer.text, std::strlen(work.bodyBuffer.text));
   part.textStart = placement.textOffset;
   part.textEnd = int64_t{placement.textOffset} + placement.textLength;
   if (!placement.written) {
     std::string path = posting.base->dataPath(messageTextFileName(conference));
-    fatalSystemError(streamError(posting.textFile.get()), path, "Disk write error: %s!", path.c_str());
+    fatalSystemError(streamError(textFile), path, "Disk write error: %s!", path.c_str());
   }
 
   // Read afresh for every part: other nodes post into the conference too.
@@ -152,18 +152,18 @@ void postImportedMessage(ImportPosting& posting) {
   if (posting.highPointer >= number - 1) {
     part.pointerMoved = true;
     part.pointerBefore = posting.highPointer;
-    if (writeHighPointer(conference, number) != 1) highPointerFault("Disk write error: High message pointer file!");
+    if (pointerFile.write(conference, number) != 1) pointerFile.fault("Disk write error: High message pointer file!");
     posting.highPointer = number;
   } else {
-    part.ownEntryAt = appendOwnPosting(conference, {number, headerFingerprint(header)});
+    part.ownEntryAt = work.ownPostings.append(conference, {number, headerFingerprint(header)});
   }
 
-  int16_t records = usableHeaderCount();
+  int16_t records = headerFile.usableCount();
   part.headerStart = int64_t{records} * MessageHeaderRecord::size;
-  writeHeader(records + 1);
+  headerFile.write(records + 1);
   // Transfers go straight to the file: a flush has nothing held back to lose.
-  (void)posting.textFile->flush();
-  flushHighPointerFile();
+  (void)textFile->flush();
+  pointerFile.flush();
 
   recordPostedMessage(base, header.fromName(), header.toName(), conference, &part.counters);
   raiseSystemCounter(base, part);

@@ -20,6 +20,7 @@
 #include "base/run_progress.h"
 #include "bbsdata/record_file.h"
 #include "bbsdata/velmor_files.h"
+#include "conference/conference_work.h"
 #include "sharedio/shared_io.h"
 
 // What one part changed, as far as it got.
@@ -42,8 +43,8 @@ struct StoredMessageUndo {
 // What the import pass holds open for the postings of one conference.
 struct ImportPosting {
   VelmorBase* base = nullptr;  // the run's, for the conference, system and user records
+  ConferenceWork* work = nullptr;  // its files (the text file open for the pass) and buffers
   int16_t conference = 0;
-  StreamHandle textFile;
   RunProgress* progress = nullptr;
   ConferenceCounts* counts = nullptr;  // parts counts every message posted
   // The conference's HARLOW.HGH pointer as the postings leave it. It moves
@@ -63,6 +64,7 @@ struct ImportPosting {
 void beginStoredMessage(ImportPosting& posting);
 void finishStoredMessage(ImportPosting& posting);
 
-// Posts the header record in headerFile.record with the text in bodyBuffer.
+// Posts the header record in the work's headerFile.record with the text in
+// its bodyBuffer.
 // Outside begin and finish, the one part is all or nothing by itself.
 void postImportedMessage(ImportPosting& posting);

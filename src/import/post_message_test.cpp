@@ -79,9 +79,9 @@ TEST(Posting, AFaultInTheSecondPartTakesTheMessageBackUnlessAnotherProgramPosted
     rig.startRun({1});
     rig.system.fake.addFile("ECHO\\2.MSG", storedMessageBytes({.from = "Far Away", .to = "Local Author"}, longText()));
     rig.link.conference = static_cast<int16_t>(echo);
-    loadDupeRing(static_cast<int16_t>(echo));
-    settleImportJournal(*rig.base, static_cast<int16_t>(echo));
-    sortDupeRing();
+    rig.work().ring.load(static_cast<int16_t>(echo));
+    settleImportJournal(*rig.base, rig.work());
+    rig.work().ring.sort();
     Before before = filesOf(rig);
     WatchingProgress progress;
     progress.afterPart = [&](int32_t parts) {
@@ -92,7 +92,7 @@ TEST(Posting, AFaultInTheSecondPartTakesTheMessageBackUnlessAnotherProgramPosted
     };
 
     std::string message = testing_support::fatalMessageOf(
-        [&] { importConference(*rig.base, rig.link, rig.config, progress, rig.counts, {"2.MSG"}); });
+        [&] { importConference(*rig.base, rig.work(), rig.config, progress, rig.counts, rig.waits, {"2.MSG"}); });
 
     EXPECT_EQ(message, "Disk write error: BBS\\MWORK\\M0001.TXT!");
     std::string ring = rig.bytesOf("1.CRC");
@@ -127,8 +127,8 @@ TEST(Posting, AFaultInTheSecondPartTakesTheMessageBackUnlessAnotherProgramPosted
       ASSERT_FALSE(progress.warnings.empty());
       EXPECT_NE(progress.warnings.back().find("1 of 2 parts stay posted"), std::string::npos) << progress.warnings.back();
     }
-    clearImportJournal();
-    closeDupeRingFile();
+    clearImportJournal(rig.work());
+    rig.work().ring.close();
   }
 }
 
@@ -144,7 +144,7 @@ TEST(Posting, NeverWritesIntoAHeaderFileThatIsNotWhole) {
   Before before = filesOf(rig);
 
   std::string message = testing_support::fatalMessageOf(
-      [&] { importConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, {"2.MSG"}); });
+      [&] { importConference(*rig.base, rig.work(), rig.config, rig.progress, rig.counts, rig.waits, {"2.MSG"}); });
 
   EXPECT_EQ(message, "Message header file not a whole number of records (5000 bytes): BBS\\MWORK\\M0001.HDR");
   Before after = filesOf(rig);
@@ -165,9 +165,9 @@ TEST(Posting, ThePointerStopsBelowAnotherProgramsMessage) {
   rig.system.fake.addFile("ECHO\\2.MSG", storedMessageBytes({.from = "Far Away"}, "three\r"));
   rig.system.fake.addFile("ECHO\\3.MSG", storedMessageBytes({.from = "Far Away"}, "four\r"));
   rig.link.conference = static_cast<int16_t>(echo);
-  sortDupeRing();
+  rig.work().ring.sort();
 
-  importConference(*rig.base, rig.link, rig.config, rig.progress, rig.counts, {"2.MSG", "3.MSG"});
+  importConference(*rig.base, rig.work(), rig.config, rig.progress, rig.counts, rig.waits, {"2.MSG", "3.MSG"});
 
   EXPECT_EQ(rig.highPointerOf(echo), 1);
   std::string own = rig.bytesOf("1.OWN");

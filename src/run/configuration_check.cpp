@@ -25,8 +25,6 @@ struct RunUser {
   uint32_t user = 0;
   uint32_t group = 0;
 };
-RunUser runUser;
-
 RunUser findRunUser() {
   if (platform::effectiveUser() != 0) return {};
   platform::PathFacts here = platform::os().pathFacts(".");
@@ -35,21 +33,21 @@ RunUser findRunUser() {
 }
 
 // bits: 2 write, 1 search, as in a mode's triplets.
-bool modeAllows(const platform::PathFacts& facts, uint32_t bits) {
+bool modeAllows(const RunUser& runUser, const platform::PathFacts& facts, uint32_t bits) {
   int shift = facts.owner == runUser.user ? 6 : facts.group == runUser.group ? 3 : 0;
   return ((facts.permissions >> shift) & bits) == bits;
 }
 
-bool writableByRunUser(const platform::PathFacts& facts) {
-  return runUser.asProcess ? facts.writable : modeAllows(facts, facts.directory ? 3 : 2);
+bool writableByRunUser(const RunUser& runUser, const platform::PathFacts& facts) {
+  return runUser.asProcess ? facts.writable : modeAllows(runUser, facts, facts.directory ? 3 : 2);
 }
 
-platform::DirectoryCheck judgeDirectory(const std::string& dosPath) {
+platform::DirectoryCheck judgeDirectory(const RunUser& runUser, const std::string& dosPath) {
   platform::DirectoryCheck check = platform::os().checkDirectory(dosPath);
   if (runUser.asProcess || check.status == platform::DirectoryStatus::Missing ||
       check.status == platform::DirectoryStatus::NotDirectory)
     return check;
-  if (modeAllows(platform::os().pathFacts(dosPath), 3)) return {platform::DirectoryStatus::Usable, 0};
+  if (modeAllows(runUser, platform::os().pathFacts(dosPath), 3)) return {platform::DirectoryStatus::Usable, 0};
   return {platform::DirectoryStatus::NotWritable, EACCES};
 }
 
@@ -57,6 +55,7 @@ class Checker {
  public:
   CheckReport report;
   RunConfig config;  // as read by configuration()
+  RunUser runUser = findRunUser();
 
   void note(const std::string& text) { report.lines.push_back({Finding::Note, text}); }
   void passedOver(const std::string& text) { report.lines.push_back({Finding::PassedOver, text}); }
@@ -73,7 +72,7 @@ class Checker {
       return false;
     }
     // The run lock is taken on HARLOW.CFG and needs it open for writing.
-    if (!writableByRunUser(platform::os().pathFacts("HARLOW.CFG")))
+    if (!writableByRunUser(runUser, platform::os().pathFacts("HARLOW.CFG")))
       fatal("HARLOW.CFG: not writable by the user a run works as, who must take the run lock on it");
     // The words a run says on standard error.
     for (const IgnoredLine& line : config.ignoredLines) note(describeIgnoredLine(line));
@@ -101,7 +100,7 @@ class Checker {
       fatal(shown + ": is a directory");
       return std::nullopt;
     }
-    if (!writableByRunUser(facts)) {
+    if (!writableByRunUser(runUser, facts)) {
       fatal(shown + ": not writable by the user a run works as");
       return std::nullopt;
     }
@@ -157,7 +156,7 @@ class Checker {
       note("HARLOW.HGH: missing; a run has reset.exe make it");
       return;
     }
-    if (facts.directory || !writableByRunUser(facts)) {
+    if (facts.directory || !writableByRunUser(runUser, facts)) {
       fatal("HARLOW.HGH: " + std::string(facts.directory ? "is a directory" : "not writable by the user a run works as"));
       return;
     }
@@ -185,7 +184,8 @@ class Checker {
         fatal(name + ": " + std::to_string(link.conference) + " is an invalid local conference!");
         continue;
       }
-      if (std::optional<LinkFault> fault = findLinkFault(link, config.mainDirectory, judgeDirectory)) {
+      if (std::optional<LinkFault> fault = findLinkFault(link, config.mainDirectory,
+                                                               [this](const std::string& path) { return judgeDirectory(runUser, path); })) {
         passedOver(describeLinkFault(link, *fault));
         continue;
       }
@@ -200,12 +200,12 @@ class Checker {
     }
     std::string path = diskPath(config.logFile);
     platform::PathFacts facts = platform::os().pathFacts(config.logFile);
-    if (facts.exists && !facts.directory && writableByRunUser(facts)) {
+    if (facts.exists && !facts.directory && writableByRunUser(runUser, facts)) {
       note("log: " + path + ", appended to");
       return;
     }
     platform::PathFacts parent = platform::os().pathFacts(path.substr(0, path.find_last_of('/') + 1));
-    if (!facts.exists && parent.exists && parent.directory && writableByRunUser(parent)) {
+    if (!facts.exists && parent.exists && parent.directory && writableByRunUser(runUser, parent)) {
       note("log: " + path + ", made by the first run");
       return;
     }
@@ -232,10 +232,9 @@ int CheckReport::exitCode() const {
 }
 
 CheckReport checkHarlowDirectory() {
-  runUser = findRunUser();
   Checker checker;
-  if (!runUser.asProcess)
-    checker.note("run user: uid " + std::to_string(runUser.user) + ", the Harlow directory's owner (a root run " +
+  if (!checker.runUser.asProcess)
+    checker.note("run user: uid " + std::to_string(checker.runUser.user) + ", the Harlow directory's owner (a root run " +
                  "switches to it); rights told from the mode bits");
   if (checker.configuration()) {
     std::optional<int32_t> conferences = checker.velmorFiles();

@@ -5,6 +5,8 @@
 // shares stay fatal.
 #pragma once
 
+#include <functional>
+
 #include <optional>
 #include <string>
 
@@ -19,7 +21,7 @@ struct LinkFault {
 
 // How the echo directory would be told usable: by the process as it is
 // (checkDirectory), or from the mode bits for the user a root run works as.
-using DirectoryJudge = platform::DirectoryCheck (*)(const std::string& dosPath);
+using DirectoryJudge = std::function<platform::DirectoryCheck(const std::string& dosPath)>;
 
 // The first fault of the link, echo directory first; nothing when it can
 // be worked on. Only asks, never opens or creates anything.

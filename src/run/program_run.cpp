@@ -1,6 +1,7 @@
 #include "run/program_run.h"
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/echo_directory.h"
 #include "fidomsg/message_buffers.h"
+#include "conference/conference_work.h"
 #include "import/import_journal.h"
 #include "import/import_pass.h"
 #include "platform/process_info.h"
@@ -34,19 +36,24 @@ namespace {
 
 // What the fatal hook needs to put a message on record before the handler
 // in force shows it and ends the process: a plain function pointer carries
-// no context, so it lives here for the one run of the process.
-RunLog* runLog = nullptr;
-FatalHandler shownBy = consoleFatalHandler;
-std::string phase = "start-up";
-// The configuration once read, for the log's name and the ignored lines the
-// fatal hook puts on record.
-const RunConfig* loadedConfig = nullptr;
+// no context, so it lives here for the one run of the process. The run owns
+// the log and the configuration; this only points at them while they live.
+struct FatalRecord {
+  RunLog* log = nullptr;
+  FatalHandler shownBy = consoleFatalHandler;
+  std::string phase = "start-up";
+  // The configuration once read, for the log's name and the ignored lines
+  // the fatal hook puts on record.
+  const RunConfig* config = nullptr;
+  bool ignoredLinesReported = false;
+};
+FatalRecord fatalRecord;
 
 // LOGFILE= is known as soon as its line is read, so even a fault found in
 // the configuration's checks gets into the log.
 void openLogIfNamed() {
-  if (runLog != nullptr && loadedConfig != nullptr && !runLog->isOpen() && !loadedConfig->logFile.empty())
-    runLog->open(platform::hostPathOf(loadedConfig->logFile), loadedConfig->logFile);
+  if (fatalRecord.log != nullptr && fatalRecord.config != nullptr && !fatalRecord.log->isOpen() && !fatalRecord.config->logFile.empty())
+    fatalRecord.log->open(platform::hostPathOf(fatalRecord.config->logFile), fatalRecord.config->logFile);
 }
 
 // The configuration's ignored lines go on record once: after it is read, or
@@ -54,27 +61,26 @@ void openLogIfNamed() {
 // Each is also said on standard error, at every run: a typo that drops a
 // conference must not look like success. While the progress screen covers
 // the terminal the notices wait until it is put back.
-bool ignoredLinesReported = false;
 void reportIgnoredLines(RunProgress& progress) {
-  if (ignoredLinesReported || loadedConfig == nullptr) return;
-  ignoredLinesReported = true;
-  for (const IgnoredLine& line : loadedConfig->ignoredLines) {
+  if (fatalRecord.ignoredLinesReported || fatalRecord.config == nullptr) return;
+  fatalRecord.ignoredLinesReported = true;
+  for (const IgnoredLine& line : fatalRecord.config->ignoredLines) {
     writeNotice(("harlow: " + describeIgnoredLine(line)).c_str());
     progress.ignoredLine(line.lineNumber, line.text, line.reason);
   }
 }
 
 void loggedFatalHandler(const char* message) {
-  if (runLog != nullptr) {
+  if (fatalRecord.log != nullptr) {
     openLogIfNamed();
-    reportIgnoredLines(*runLog);
+    reportIgnoredLines(*fatalRecord.log);
     // The message names the file as the run does; the log also says where
     // it lies on disk.
     std::string diskPath = fatalErrorDiskPath();
-    runLog->fatal(phase, diskPath.empty() ? message : std::string(message) + " [on disk: " + diskPath + "]");
-    runLog->runEnded(1);
+    fatalRecord.log->fatal(fatalRecord.phase, diskPath.empty() ? message : std::string(message) + " [on disk: " + diskPath + "]");
+    fatalRecord.log->runEnded(1);
   }
-  shownBy(message);
+  fatalRecord.shownBy(message);
   std::exit(1);
 }
 
@@ -95,16 +101,15 @@ Buffer* obtain() {
                  : "harlow: reset.exe ended with exit code " + std::to_string(result) +
                        " while bringing HARLOW.HGH into line with the Velmor conferences; exit code 1";
   writeNotice(notice.c_str());
-  runLog->warning(notice.substr(8));
-  runLog->runEnded(1);
+  fatalRecord.log->warning(notice.substr(8));
+  fatalRecord.log->runEnded(1);
   std::exit(1);
 }
 
 int32_t highPointerEntries() {
-  openHighPointerFile("");
-  int32_t entries = countHighPointers();
-  closeHighPointerFile();
-  return entries;
+  HighPointerFile pointers;
+  pointers.open("");
+  return pointers.count();
 }
 
 // Fewer conferences than entries is far more often a conference file caught
@@ -132,10 +137,10 @@ void checkHighPointerFile(const VelmorBase& base) {
   int32_t entries = highPointerEntries();
   if (entries == base.conferenceCount) return;
   refuseShrunkConferences(base.conferenceCount, entries);
-  openResetNotice();
+  TextWindow* notice = openResetNotice();
   int result = runResetProgram();
   if (result != 0) endAfterFailedReset(result);
-  closeResetNotice();
+  closeResetNotice(notice);
 }
 
 void checkLinks(const RunConfig& config, const VelmorBase& base) {
@@ -172,35 +177,39 @@ bool linkUsable(const AreaLink& link, const VelmorBase& base, RunProgress& progr
   return false;
 }
 
-void processConference(VelmorBase& base, const AreaLink& link, const RunConfig& config, RunProgress& progress) {
-  int16_t conference = link.conference;
+// The conference's work is made from the link and owns the conference's
+// files until it ends; the buffers and the wait budget are the run's.
+void processConference(VelmorBase& base, const AreaLink& link, const RunConfig& config, RunProgress& progress,
+                       ConferenceBuffers& buffers, StoredMessageWaits& waits) {
+  ConferenceWork work(buffers, link);
+  int16_t conference = work.conference;
   std::string number = std::to_string(conference);
   ConferenceCounts counts;
-  phase = "conference " + number;
+  fatalRecord.phase = "conference " + number;
   base.openConferenceFile();
   base.readConferenceRecord(conference);
-  progress.conferenceStarted(conference, base.conferenceFile.record.confName(), link.directory);
-  loadDupeRing(conference);
-  settleImportJournal(base, conference);
+  progress.conferenceStarted(conference, base.conferenceFile.record.confName(), work.directory);
+  work.ring.load(conference);
+  settleImportJournal(base, work);
   // Listed once: a file another program adds to the directory during the
   // run is taken by the next run.
   std::vector<std::string> hiddenNames;
   std::vector<platform::PassedOverName> notFiles;
-  std::vector<std::string> storedNames = listStoredMessages(link.directory, &hiddenNames, &notFiles);
+  std::vector<std::string> storedNames = listStoredMessages(work.directory, &hiddenNames, &notFiles);
   reportNotFiles(notFiles, progress, counts);
   size_t ownExportsFrom = storedNames.size();  // the export adds its names after the listing
-  phase = "export of conference " + number;
-  exportConference(base, link, config, progress, counts, storedNames, &hiddenNames);
-  phase = "conference " + number;
-  saveDupeRing(conference);
-  sortDupeRing();
-  phase = "import of conference " + number;
-  importConference(base, link, config, progress, counts, storedNames, ownExportsFrom);
-  phase = "conference " + number;
-  saveDupeRing(conference);
-  syncDupeRing();
-  clearImportJournal();
-  closeDupeRingFile();
+  fatalRecord.phase = "export of conference " + number;
+  exportConference(base, work, config, progress, counts, storedNames, &hiddenNames);
+  fatalRecord.phase = "conference " + number;
+  work.ring.save(conference);
+  work.ring.sort();
+  fatalRecord.phase = "import of conference " + number;
+  importConference(base, work, config, progress, counts, waits, storedNames, ownExportsFrom);
+  fatalRecord.phase = "conference " + number;
+  work.ring.save(conference);
+  work.ring.sync();
+  clearImportJournal(work);
+  work.ring.close();
   closeRecordFile(base.conferenceFile);
   progress.conferenceFinished(counts);
 }
@@ -234,59 +243,59 @@ int runHarlow() {
   takeRunLock();
   platform::catchStopSignals();
   RunLog log;
-  runLog = &log;
+  fatalRecord.log = &log;
   FatalErrorHook = loggedFatalHandler;
   // On a terminal the message gets its line end; into a file it stays as is.
   setFatalTextLineEnd(platform::standardOutputIsTerminal());
   log.runStarted();
   if (owner.status == platform::OwnerSwitch::Status::Switched)
     log.note("working as " + owner.userName + ", the owner of " + owner.directory);
-  bodyBuffer = obtain<BodyBuffer>();
+  // The large buffers are obtained once, before the screen, and lent to
+  // every conference in turn.
+  std::unique_ptr<ConferenceBuffers> buffers(obtain<ConferenceBuffers>());
+  StoredMessageWaits waits;
   initWindows();
   mouseHide();  // stays hidden; clicks are still reported
-  drawProgressScreen();
   ProgressScreen screen;
+  screen.draw();
   ProgressTee progress(screen, log);
 
-  shownBy = startupFatalHandler;
-  phase = "start-up: HARLOW.CFG";
+  fatalRecord.shownBy = startupFatalHandler;
+  fatalRecord.phase = "start-up: HARLOW.CFG";
   // Read into the run's value before a fault ends the run, so the fatal hook
   // finds LOGFILE= and the ignored lines of a file that has a fault.
   RunConfig config;
-  loadedConfig = &config;
+  fatalRecord.config = &config;
   std::vector<std::string> faults = readConfiguration(config);
   if (!faults.empty()) fatalError("%s", faults.front().c_str());
   if (config.logFile.empty()) log.withoutFile();
   log.setLevel(config.logLevel);
   openLogIfNamed();
   reportIgnoredLines(progress);
-  phase = "start-up: Velmor files";
+  fatalRecord.phase = "start-up: Velmor files";
   VelmorBase base(config.mainDirectory);
   base.start();
-  phase = "start-up: HARLOW.HGH";
+  fatalRecord.phase = "start-up: HARLOW.HGH";
   checkHighPointerFile(base);
-  shownBy = consoleFatalHandler;
+  fatalRecord.shownBy = consoleFatalHandler;
 
-  phase = "link checks";
+  fatalRecord.phase = "link checks";
   checkLinks(config, base);
-  dupeRing = obtain<DupeRing>();
-  sortedRing = obtain<DupeRing>();
-  msgBuffer = obtain<MsgBuffer>();
 
   int passedOver = 0;
   for (const AreaLink& link : config.links) {
-    phase = "link check of conference " + std::to_string(link.conference);
+    fatalRecord.phase = "link check of conference " + std::to_string(link.conference);
     cutTornHeader(base, link.conference);
     if (linkUsable(link, base, progress))
-      processConference(base, link, config, progress);
+      processConference(base, link, config, progress, *buffers, waits);
     else
       ++passedOver;
     endRunIfStopRequested();
   }
 
-  phase = "shutdown";
+  fatalRecord.phase = "shutdown";
   checkConferencesBeforeReset(base);
-  closeProgressScreen();
+  screen.close();
   int result = runResetProgram();
   if (result < 0) {
     std::string notice = "harlow: reset.exe could not be started at the end (looked for in " +
@@ -297,7 +306,7 @@ int runHarlow() {
   // reset.exe's own failure says more than a passed-over link does.
   int exitCode = result < 0 ? 255 : result != 0 ? result : passedOver > 0 ? linkPassedOverExitCode : 0;
   progress.runEnded(exitCode);
-  runLog = nullptr;
-  loadedConfig = nullptr;
+  fatalRecord.log = nullptr;
+  fatalRecord.config = nullptr;
   return exitCode;
 }

@@ -1,0 +1,46 @@
+// What one conference in hand owns while the run works on it: its header
+// and text files, HARLOW.HGH, its ring file and the import's journal and own
+// postings, with the run's large buffers lent to it. The run makes one per
+// linked conference and hands it to the passes; whatever is still open when
+// it goes out of scope is closed (unsynced: the passes sync at their own
+// points).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bbsdata/high_pointer_file.h"
+#include "bbsdata/message_base.h"
+#include "bbsdata/own_postings.h"
+#include "config/run_config.h"
+#include "fidomsg/dupe_ring.h"
+#include "fidomsg/message_buffers.h"
+#include "sharedio/shared_io.h"
+
+// The import journal's open file; its format and protocol are the import's
+// (import/import_journal.h).
+struct JournalFile {
+  StreamHandle stream;
+  std::string name;
+  int64_t end = 0;  // after its last whole entry
+};
+
+class ConferenceWork {
+ public:
+  ConferenceWork(ConferenceBuffers& buffers, const AreaLink& link);
+  ConferenceWork(const ConferenceWork&) = delete;
+  ConferenceWork& operator=(const ConferenceWork&) = delete;
+
+  const int16_t conference;
+  const std::string directory;  // the echo directory
+  const AreaLink& link;
+
+  MsgBuffer& msgBuffer;    // the stored message in hand
+  BodyBuffer& bodyBuffer;  // its text in Velmor form
+  DupeRingFile ring;       // the conference's ring file, over the lent rings
+  HeaderFile headerFile;   // MWORK\M%04d.HDR
+  StreamHandle textFile;   // MWORK\M%04d.TXT while the import posts
+  HighPointerFile pointerFile;  // HARLOW.HGH, opened by each pass
+  OwnPostingsFile ownPostings;  // "%d.OWN", the import's side
+  JournalFile journal;          // "%d.PND"
+};

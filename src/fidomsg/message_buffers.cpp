@@ -1,4 +1,0 @@
-#include "fidomsg/message_buffers.h"
-
-MsgBuffer* msgBuffer = nullptr;
-BodyBuffer* bodyBuffer = nullptr;
