@@ -6,11 +6,6 @@
 
 bool sharingActive = false;
 
-RetryPolicy& retryPolicy() {
-  static RetryPolicy policy;
-  return policy;
-}
-
 void detectFileSharing() { sharingActive = platform::os().sharingAvailable(); }
 
 std::string buildDataPath(const std::string& directory, const std::string& name) {
