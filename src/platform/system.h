@@ -224,7 +224,8 @@ class System {
   [[nodiscard]] virtual RunLock holdRunLock(const std::string& dosPath) = 0;
 };
 
-// Tests: publish by rename as on a file system without hard links.
+// Tests: the Linux system publishes by rename as on a file system without
+// hard links (a setting of that system).
 void usePublishByRename(bool renameOnly);
 
 // The system's text for an error number ("Permission denied"), and for
