@@ -177,6 +177,7 @@ class UseFakeSystem {
  public:
   UseFakeSystem() {
     fake.retryPolicy = platform::os().retryPolicy;
+    fake.sharingActive = platform::os().sharingActive;
     platform::installSystem(&fake);
   }
   ~UseFakeSystem() { platform::installSystem(nullptr); }

@@ -160,6 +160,9 @@ class System {
   // the system, which is installed once and reached by every shared call,
   // rather than beside it: a test sets them on the system it installs.
   RetryPolicy retryPolicy;
+  // False until detectFileSharing finds the service; while false no lock is
+  // ever taken or released.
+  bool sharingActive = false;
 
   // mode: "r+b" (update an existing file), "w+b" (create or truncate),
   // "w+bx" (create, failing with Exists when the name exists in any letter

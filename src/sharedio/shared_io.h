@@ -19,9 +19,9 @@ using platform::ShareMode;
 using platform::RetryPolicy;
 inline RetryPolicy& retryPolicy() { return platform::os().retryPolicy; }
 
-// False until detectFileSharing finds the service; while false no lock is
-// ever taken or released.
-extern bool sharingActive;
+// Whether locks are taken: the system in force's setting, false until
+// detectFileSharing finds the service.
+inline bool& sharingActive() { return platform::os().sharingActive; }
 void detectFileSharing();
 
 // Composed paths live in 81-byte buffers: at most this many characters.
