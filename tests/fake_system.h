@@ -171,10 +171,15 @@ class HostSystemWithClock : public platform::System {
   static platform::System& host() { return platform::linuxSystem(); }
 };
 
-// Installs a FakeSystem for the lifetime of the object.
+// Installs a FakeSystem for the lifetime of the object. The fake starts
+// with the shared-I/O policy of the system it replaces, as a test set it.
 class UseFakeSystem {
  public:
-  UseFakeSystem() { platform::installSystem(&fake); }
+  UseFakeSystem() {
+    fake.retryPolicy = platform::os().retryPolicy;
+    fake.sharingActive = platform::os().sharingActive;
+    platform::installSystem(&fake);
+  }
   ~UseFakeSystem() { platform::installSystem(nullptr); }
   FakeSystem fake;
 };

@@ -28,20 +28,23 @@ struct FatalCaught : std::runtime_error {
 
 [[noreturn]] inline void throwingFatalHandler(const char* message) { throw FatalCaught(message); }
 
-// While alive: fatal errors throw FatalCaught, retries are 3 attempts of 1 ms.
+// While alive: fatal errors throw FatalCaught, retries of the system in
+// force when it was made are 3 attempts of 1 ms (that system gets its own
+// policy back, whichever is in force by then).
 class CatchFatal {
  public:
-  CatchFatal() : savedHook_(FatalErrorHook), savedPolicy_(retryPolicy()) {
+  CatchFatal() : savedHook_(FatalErrorHook), system_(platform::os()), savedPolicy_(system_.retryPolicy) {
     FatalErrorHook = throwingFatalHandler;
-    retryPolicy() = RetryPolicy{3, 1};
+    system_.retryPolicy = RetryPolicy{3, 1};
   }
   ~CatchFatal() {
     FatalErrorHook = savedHook_;
-    retryPolicy() = savedPolicy_;
+    system_.retryPolicy = savedPolicy_;
   }
 
  private:
   FatalHandler savedHook_;
+  platform::System& system_;
   RetryPolicy savedPolicy_;
 };
 

@@ -32,13 +32,18 @@
 //     (base/wait_hook.cpp: `beforeWaitHook`);
 //   - the installed system seam (platform/system.h: `installed`, with
 //     `linuxSystem()::system` and `runSystem()::system`), which tests swap
-//     for a fake.
+//     for a fake. The shared-I/O settings are members of the system in force
+//     (System::retryPolicy, 60 x 1 s, and System::sharingActive, set by
+//     detectFileSharing), since every shared call reaches that system and it
+//     is installed once; a test sets them on the system it installs. The
+//     publication by rename only is a setting of the Linux system.
 //
-// Not moved yet, and to go: the shared-I/O policy (sharedio: `retryPolicy()`,
-// `sharingActive`; platform: `publishByRenameOnly`) and the "still being
-// written" rule (import: `stillWritingRule()`), to become values of the
-// configuration handed down, and the Linux system's cache of resolved
-// directories (platform/dos_path.cpp), to become a member of that system.
+// Values of the configuration handed down (config/run_config.h): the quiet
+// time of the "still being written" rule (stillWritingQuietSeconds).
+//
+// Not moved yet, and to go: the Linux system's cache of resolved
+// directories (platform/dos_path.cpp: `resolvedDirectories()::cache`), to
+// become a member of that system.
 //
 // Tables are constexpr and hold characters rather than pointers, so that
 // they lie in read-only data. To list what is left (types b, B, d, D):

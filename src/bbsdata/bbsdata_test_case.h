@@ -17,12 +17,12 @@ class VelmorFilesTest : public ::testing::Test {
  protected:
   VelmorFilesTest() {
     useMainDirectory((scratch.path() / "BBS").string());
-    sharingActive = false;
+    sharingActive() = false;
   }
   ~VelmorFilesTest() override {
     headerFile.close();
     base.reset();
-    sharingActive = false;
+    sharingActive() = false;
   }
 
   // A fresh base (every handle closed) over another main directory.

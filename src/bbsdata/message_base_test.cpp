@@ -54,7 +54,7 @@ TEST_F(HeaderSearchTest, FiveThousandHeadersNeedAtMostFourteenReads) {
   std::vector<int32_t> numbers;
   for (int32_t n = 1; n <= 5000; ++n) numbers.push_back(n);
   headersNumbered(numbers);
-  sharingActive = true;  // every record read takes one lock: the lock calls count the reads
+  sharingActive() = true;  // every record read takes one lock: the lock calls count the reads
   for (int32_t number = 0; number <= 5001; ++number) {
     system.fake.lockCalls = 0;
     int16_t found = headerFile.findFirstFrom(number);

@@ -99,7 +99,7 @@ TEST_F(RecordFileTest, ARecordBeyondTheEndReadsEmptyWithoutRetrying) {
 
 TEST_F(RecordFileTest, AFailedTransferReopensTheFileAndTriesAgain) {
   useMainDirectory("D:\\BBS");
-  sharingActive = true;
+  sharingActive() = true;
   fakeFile("D:\\BBS\\MWORK\\USERS.SPM", std::string(2 * 13, '\x01'));
   base->openUserConferenceFile();
   // CatchFatal gives 3 lock attempts: the first round fails, the second
@@ -116,7 +116,7 @@ TEST_F(RecordFileTest, AFailedTransferReopensTheFileAndTriesAgain) {
 
 TEST_F(RecordFileTest, ATransferThatNeverSucceedsEndsTheRunNamingTheFile) {
   useMainDirectory("D:\\bbs");
-  sharingActive = true;
+  sharingActive() = true;
   fakeFile("D:\\BBS\\MWORK\\USERS.SPM", std::string(13, '\0'));
   base->openUserConferenceFile();
   system.fake.failedLocks = 1000;

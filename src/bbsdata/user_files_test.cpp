@@ -100,7 +100,7 @@ class IndexProbeTest : public VelmorFilesTest {
 TEST_F(IndexProbeTest, AnotherNameInTheHomeSlotAndThenAFreeSlotIsNotFoundAfterTwoReads) {
   std::string& index = indexWithSlots(100);
   putName(index, 66, "B");  // "A" hashes to 65: home slot 66
-  sharingActive = true;     // one lock per record read
+  sharingActive() = true;     // one lock per record read
   EXPECT_EQ(findInUserIndex(*base, userNameIndex, "A"), 0);
   EXPECT_EQ(system.fake.lockCalls, 2);
   putName(index, 67, "a");

@@ -63,6 +63,10 @@ struct RunConfig {
   // line for every message exported, posted, passed over or refused.
   int logLevel = 1;
   std::vector<IgnoredLine> ignoredLines;
+  // How long a stored message without its terminating NUL must have been
+  // left alone before the import reads it as it is (import/import_pass.h).
+  // No line of HARLOW.CFG sets it; tests shorten it.
+  int64_t stillWritingQuietSeconds = 10;
 };
 
 // Reads HARLOW.CFG from the current directory into config (which it clears

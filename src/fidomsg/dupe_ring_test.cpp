@@ -20,7 +20,7 @@ namespace {
 
 class RingTest : public ::testing::Test {
  protected:
-  ~RingTest() override { sharingActive = false; }
+  ~RingTest() override { sharingActive() = false; }
   DupeRing ring_, sorted_;
   TempDir dir_;
   CatchFatal fatal_;
@@ -130,7 +130,7 @@ TEST_F(RingTest, RingFileHeldByAnotherEndsTheRunAndIsNotReplaced) {
 TEST_F(RingTest, RingLockedByAnotherNodeEndsTheRunAndIsNotReplaced) {
   std::string original(20004, '\x07');
   writeWholeFile("6.crc", original);
-  sharingActive = true;
+  sharingActive() = true;
   platform::OpenResult holder = platform::os().open("6.CRC", "r+b", ShareMode::DenyNone);
   ASSERT_TRUE(holder.file);
   ASSERT_TRUE(holder.file->tryLock(100, 4));
@@ -141,7 +141,7 @@ TEST_F(RingTest, RingLockedByAnotherNodeEndsTheRunAndIsNotReplaced) {
 
 TEST_F(RingTest, WriteThatCannotGetItsLockEndsTheRun) {
   testing_support::UseFakeSystem system;
-  sharingActive = true;
+  sharingActive() = true;
   system.fake.failedLocks = 100;
   EXPECT_EQ(fatalMessageOf([&] { rings_.save(7); }), "Disk write error: 7.CRC!");
 }

@@ -21,11 +21,6 @@
 #include "sharedio/stop_point.h"
 #include "sharedio/system_fault.h"
 
-StillWritingRule& stillWritingRule() {
-  static StillWritingRule rule;
-  return rule;
-}
-
 namespace {
 
 // A found file is opened under the name it was found by: rebuilt from its
@@ -47,8 +42,8 @@ bool endsInNul(const MsgBuffer& msgBuffer, Stream* file, int64_t size, size_t te
   return file->seek(size - 1, platform::SeekFrom::Start) && lockedRead(&last, 1, 1, file) == 1 && last == '\0';
 }
 
-bool recentlyModified(const platform::FileFacts& facts) {
-  return platform::os().nowNanoseconds() - facts.modifiedNanoseconds < stillWritingRule().quietSeconds * 1000000000;
+bool recentlyModified(const platform::FileFacts& facts, int64_t quietSeconds) {
+  return platform::os().nowNanoseconds() - facts.modifiedNanoseconds < quietSeconds * 1000000000;
 }
 
 // Postings between two sync points: what a power cut may post twice, and
@@ -123,11 +118,12 @@ StoredRead leftAlone(std::string why, bool notAFile = false) { return {ReadResul
 
 // Reads the stored message into msgBuffer. PassedBy for a header without
 // text; StillBeingWritten for a file another program is still writing (see
-// StillWritingRule); LeftAlone for one that cannot be opened or read, or is
+// import_pass.h; quietSeconds from the configuration); LeftAlone for one that cannot be opened or read, or is
 // no regular file (a link, a FIFO, a device swapped in since the listing):
 // that one file waits, the run goes on. Only read: a stored message is
 // never opened for writing.
-StoredRead readStoredMessage(const std::string& path, MsgBuffer& msgBuffer, StoredMessageWaits& waits) {
+StoredRead readStoredMessage(const std::string& path, MsgBuffer& msgBuffer, StoredMessageWaits& waits,
+                             int64_t quietSeconds) {
   if (path.size() > maxPathLength) fatalError("Path too long: %s", path.c_str());
   RetriesForStoredMessage retries(waits);
   OpenFailure failure;
@@ -141,7 +137,7 @@ StoredRead readStoredMessage(const std::string& path, MsgBuffer& msgBuffer, Stor
   size_t wanted = static_cast<size_t>(importedTextLength(size));
   if (wanted == 0) {
     // A tosser that has created the file and not yet written it.
-    return {before.ok && recentlyModified(before) ? ReadResult::StillBeingWritten : ReadResult::PassedBy, ""};
+    return {before.ok && recentlyModified(before, quietSeconds) ? ReadResult::StillBeingWritten : ReadResult::PassedBy, ""};
   }
   msgBuffer.header.clear();
   bool headerRead = lockedRead(msgBuffer.header.bytes.data(), storedMsgHeaderSize, 1, file.get()) == 1;
@@ -154,7 +150,7 @@ StoredRead readStoredMessage(const std::string& path, MsgBuffer& msgBuffer, Stor
     waits.busyWaitSpent = true;
     return leftAlone("cannot be read (locked by another program, or a read error); tried again by the next run");
   }
-  if (!sameFile(before, after) || (!whole && recentlyModified(after))) return {ReadResult::StillBeingWritten, ""};
+  if (!sameFile(before, after) || (!whole && recentlyModified(after, quietSeconds))) return {ReadResult::StillBeingWritten, ""};
   msgBuffer.text[textRead] = '\0';
   return {ReadResult::Read, ""};
 }
@@ -175,7 +171,8 @@ void importStoredMessage(ImportPosting& posting, StoredMessageWaits& waits, cons
   MsgBuffer& msgBuffer = work.msgBuffer;
   BodyBuffer& bodyBuffer = work.bodyBuffer;
   HeaderFile& headerFile = work.headerFile;
-  StoredRead read = readStoredMessage(storedMessagePath(work.directory, foundName), msgBuffer, waits);
+  StoredRead read = readStoredMessage(storedMessagePath(work.directory, foundName), msgBuffer, waits,
+                                      config.stillWritingQuietSeconds);
   if (read.result == ReadResult::StillBeingWritten) {
     ++counts.stillBeingWritten;
     progress.leftAlone(foundName, "still being written; taken by the next run");

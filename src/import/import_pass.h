@@ -38,11 +38,7 @@ void reportNotFiles(const std::vector<platform::PassedOverName>& names, RunProgr
 
 // A stored message is taken as still being written, and left for the next
 // run (neither entered into the ring nor posted), when its text does not
-// end in the terminating NUL and it was modified less than quietSeconds
-// ago, or when its size or modification time changed while it was read.
-// An older file without its NUL is read as it is. The clock is the system
-// seam's.
-struct StillWritingRule {
-  int64_t quietSeconds = 10;
-};
-StillWritingRule& stillWritingRule();
+// end in the terminating NUL and it was modified less than the
+// configuration's stillWritingQuietSeconds ago, or when its size or
+// modification time changed while it was read. An older file without its
+// NUL is read as it is. The clock is the system seam's.

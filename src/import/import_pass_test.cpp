@@ -103,10 +103,8 @@ TEST(ImportPass, OwnExportsReadBackAreNoDuplicates) {
   rig.work().ring.sort();
 
   // 5.MSG is old enough not to be taken for a file still being written.
-  int64_t quiet = stillWritingRule().quietSeconds;
-  stillWritingRule().quietSeconds = 0;
+  rig.config.stillWritingQuietSeconds = 0;
   importConference(*rig.base, rig.work(), rig.config, rig.progress, rig.counts, rig.waits, {"2.MSG", "3.MSG", "5.MSG", "4.MSG"}, 3);
-  stillWritingRule().quietSeconds = quiet;
 
   EXPECT_EQ(rig.counts.duplicates, 1);
   EXPECT_EQ(rig.counts.ownExports, 1);

@@ -41,8 +41,6 @@ OpenStatus statusFromErrno(int error) {
 // link() is refused with these where the file system has no hard links.
 bool noHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK; }
 
-bool publishByRenameOnly = false;
-
 FileKind kindOfMode(mode_t mode) {
   if (S_ISREG(mode)) return FileKind::Regular;
   if (S_ISLNK(mode)) return FileKind::Link;
@@ -246,7 +244,7 @@ class LinuxSystem : public System {
       return result;
     }
     int error = 0;
-    if (!publishByRenameOnly) {
+    if (!publishByRenameOnly_) {
       if (link(temp.path.c_str(), target.path.c_str()) == 0) {
         faults_.noteFileChange();
         result.status = PublishStatus::Published;
@@ -255,7 +253,7 @@ class LinuxSystem : public System {
       }
       error = errno;
     }
-    if (publishByRenameOnly || noHardLinks(error)) {
+    if (publishByRenameOnly_ || noHardLinks(error)) {
       if (renameat2(AT_FDCWD, temp.path.c_str(), AT_FDCWD, target.path.c_str(), RENAME_NOREPLACE) == 0) {
         faults_.noteFileChange();
         result.status = PublishStatus::Published;
@@ -363,12 +361,16 @@ class LinuxSystem : public System {
     return {error == EAGAIN || error == EACCES ? RunLockStatus::TakenByOther : RunLockStatus::Unavailable, error};
   }
 
+  // Tests: publish by rename as on a file system without hard links.
+  void publishByRenameOnly(bool renameOnly) { publishByRenameOnly_ = renameOnly; }
+
  private:
   bool useSharing() {
     if (sharing_ == Sharing::Unknown) sharing_ = ofdLocksSupported() ? Sharing::Supported : Sharing::Unsupported;
     return sharing_ == Sharing::Supported;
   }
 
+  bool publishByRenameOnly_ = false;
   FaultInjection faults_;
   std::set<LinuxFile*> liveFiles_;  // every file open through this system
   enum class Sharing { Unknown, Supported, Unsupported } sharing_ = Sharing::Unknown;
@@ -391,8 +393,6 @@ const char* fileKindName(FileKind kind) {
   return "special file";
 }
 
-void usePublishByRename(bool renameOnly) { publishByRenameOnly = renameOnly; }
-
 std::string errorText(int error) {
   return error == lockedByOtherProgram ? "locked by another program" : std::strerror(error);
 }
@@ -401,6 +401,8 @@ System& linuxSystem() {
   static LinuxSystem* system = new LinuxSystem;  // used by exit routines: never destroyed
   return *system;
 }
+
+void usePublishByRename(bool renameOnly) { static_cast<LinuxSystem&>(linuxSystem()).publishByRenameOnly(renameOnly); }
 
 // The crash-state explorer's recording of a whole run (recording_system.h).
 System& runSystem() {

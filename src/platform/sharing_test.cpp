@@ -79,7 +79,7 @@ TEST(RegionLocks, TwoProcessesWaitForEachOther) {
   TempDir dir;
   CatchFatal shortRetries;
   retryPolicy() = RetryPolicy{200, 10};
-  sharingActive = true;
+  sharingActive() = true;
   testing_support::writeWholeFile("h.dat", std::string(8, '\0'));
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -105,7 +105,7 @@ TEST(RegionLocks, TwoProcessesWaitForEachOther) {
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(testing_support::readWholeFile("h.dat").substr(0, 4), "abcd");
-  sharingActive = false;
+  sharingActive() = false;
 }
 
 }  // namespace

@@ -145,9 +145,24 @@ struct RunLock {
   int error = 0;  // the system's reason when Unavailable
 };
 
+// How long sharing conflicts are waited out: 60 attempts with a pause of
+// 1,000 ms after every failed one; tests shorten them.
+struct RetryPolicy {
+  int attempts = 60;
+  int pauseMilliseconds = 1000;
+};
+
 class System {
  public:
   virtual ~System() = default;
+
+  // How the shared-I/O calls (sharedio/shared_io.h) use this system. Kept by
+  // the system, which is installed once and reached by every shared call,
+  // rather than beside it: a test sets them on the system it installs.
+  RetryPolicy retryPolicy;
+  // False until detectFileSharing finds the service; while false no lock is
+  // ever taken or released.
+  bool sharingActive = false;
 
   // mode: "r+b" (update an existing file), "w+b" (create or truncate),
   // "w+bx" (create, failing with Exists when the name exists in any letter
@@ -212,7 +227,8 @@ class System {
   [[nodiscard]] virtual RunLock holdRunLock(const std::string& dosPath) = 0;
 };
 
-// Tests: publish by rename as on a file system without hard links.
+// Tests: the Linux system publishes by rename as on a file system without
+// hard links (a setting of that system).
 void usePublishByRename(bool renameOnly);
 
 // The system's text for an error number ("Permission denied"), and for

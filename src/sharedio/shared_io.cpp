@@ -4,14 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-bool sharingActive = false;
-
-RetryPolicy& retryPolicy() {
-  static RetryPolicy policy;
-  return policy;
-}
-
-void detectFileSharing() { sharingActive = platform::os().sharingAvailable(); }
+void detectFileSharing() { sharingActive() = platform::os().sharingAvailable(); }
 
 std::string buildDataPath(const std::string& directory, const std::string& name) {
   std::string path = directory;
@@ -60,7 +53,7 @@ StreamHandle openOrCreateShared(const std::string& path, ShareMode share, OpenFa
 }
 
 bool lockRegion(Stream* stream, int64_t offset, int64_t length) {
-  if (!sharingActive || length == 0) return true;
+  if (!sharingActive() || length == 0) return true;
   for (int attempt = 0; attempt < retryPolicy().attempts; ++attempt) {
     if (stream->tryLock(offset, length)) return true;
     platform::os().pause(retryPolicy().pauseMilliseconds);
@@ -69,7 +62,7 @@ bool lockRegion(Stream* stream, int64_t offset, int64_t length) {
 }
 
 void unlockRegion(Stream* stream, int64_t offset, int64_t length) {
-  if (sharingActive && length != 0) stream->unlock(offset, length);
+  if (sharingActive() && length != 0) stream->unlock(offset, length);
 }
 
 namespace {

@@ -15,17 +15,13 @@
 using Stream = platform::File;
 using platform::ShareMode;
 
-// How long conflicts are waited out. The program keeps 60 attempts and a
-// pause of 1,000 ms after every failed one; tests shorten them.
-struct RetryPolicy {
-  int attempts = 60;
-  int pauseMilliseconds = 1000;
-};
-RetryPolicy& retryPolicy();
+// How long conflicts are waited out: the policy of the system in force.
+using platform::RetryPolicy;
+inline RetryPolicy& retryPolicy() { return platform::os().retryPolicy; }
 
-// False until detectFileSharing finds the service; while false no lock is
-// ever taken or released.
-extern bool sharingActive;
+// Whether locks are taken: the system in force's setting, false until
+// detectFileSharing finds the service.
+inline bool& sharingActive() { return platform::os().sharingActive; }
 void detectFileSharing();
 
 // Composed paths live in 81-byte buffers: at most this many characters.

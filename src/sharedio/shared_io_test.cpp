@@ -61,11 +61,11 @@ TEST(LockedTransfers, LockOnlyWhenSharingIsActiveAndNeverForZeroBytes) {
   StreamHandle handle = openShared("B.DAT", "w+b", ShareMode::DenyNone);
   ASSERT_NE(handle, nullptr);
   Stream* stream = handle.get();
-  sharingActive = false;
+  sharingActive() = false;
   EXPECT_EQ(lockedWrite("abcd", 2, 2, stream), 2u);
   EXPECT_EQ(system.fake.lockCalls + system.fake.unlockCalls, 0);
 
-  sharingActive = true;
+  sharingActive() = true;
   EXPECT_EQ(lockedWrite("ef", 1, 0, stream), 0u);
   EXPECT_EQ(lockedRead(nullptr, 0, 5, stream), 0u);
   EXPECT_EQ(system.fake.lockCalls, 0);
@@ -88,13 +88,13 @@ TEST(LockedTransfers, LockOnlyWhenSharingIsActiveAndNeverForZeroBytes) {
   char buffer[6];
   EXPECT_EQ(lockedRead(buffer, 6, 1, stream), 1u);
   EXPECT_EQ(std::string(buffer, 6), "abcdef");
-  sharingActive = false;
+  sharingActive() = false;
 }
 
 TEST(LockedReadLine, EmptyFileTakesNoLockAndTextModeReadsDosLines) {
   testing_support::TempDir dir;
   CatchFatal shortRetries;
-  sharingActive = true;
+  sharingActive() = true;
   testing_support::writeWholeFile("empty.txt", "");
   StreamHandle empty = openShared("EMPTY.TXT", "r+t", ShareMode::DenyNone);
   char line[16];
@@ -108,7 +108,7 @@ TEST(LockedReadLine, EmptyFileTakesNoLockAndTextModeReadsDosLines) {
   std::vector<std::string> expected = {"one\n", "two\rthree\n", "0123456789ABCDE", "FGH\n", "last"};
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(fileLength(text.get()), 48);
-  sharingActive = false;
+  sharingActive() = false;
 }
 
 // The exit routine closes every descriptor but frees no stream; a handle in

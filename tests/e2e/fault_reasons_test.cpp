@@ -115,7 +115,7 @@ TEST(FaultReasons, ALockThatNeverCameIsAReason) {
   TempDir dir;  // the current directory
   testing_support::CatchFatal fatal;  // puts the retry policy back
   writeWholeFile(dir.path() / "DATA.DAT", std::string(16, 'x'));
-  sharingActive = true;
+  sharingActive() = true;
   retryPolicy() = {2, 0};
   platform::OpenResult holder = platform::os().open("DATA.DAT", "r+b", ShareMode::DenyNone);
   ASSERT_TRUE(holder.file);
@@ -129,7 +129,7 @@ TEST(FaultReasons, ALockThatNeverCameIsAReason) {
             }),
             "Disk read error: DATA.DAT (locked by another program)");
   EXPECT_EQ(std::string(fatalErrorDiskPath()), (fs::canonical(dir.path()) / "DATA.DAT").string());
-  sharingActive = false;
+  sharingActive() = false;
 }
 
 // A root-owned HARLOW.CFG in the BBS's directory, run as the BBS's user:
