@@ -168,8 +168,9 @@ TEST_F(Installed, TheReadmesCronLineWorks) {
   ASSERT_EQ(command.find('%'), std::string::npos) << "cron would turn % into a line end";
   ASSERT_EQ(runBuiltProgram("make_sample", dir.path(), "", {"harlow"}).exitCode, 0);
   fs::path harlowDir = dir.path() / "harlow";
-  // The sample's own reset.exe serves here; the installed one in
-  // <prefix>/lib/harlow is found by harlow's own lookup beside its install.
+  // Not the sample's own reset.exe: the installed one in <prefix>/lib/harlow,
+  // found by harlow's own lookup beside its install, under cron's PATH.
+  fs::remove(harlowDir / "reset.exe");
   command = replaceAll(replaceAll(command, "/srv/harlow", harlowDir.string()), "/usr/local", prefix().string());
 
   ProcessResult good = asCronWould(dir.path(), command);
