@@ -33,6 +33,7 @@
 
 #include "busy_base.h"
 #include "child_process.h"
+#include "fixture/crash_states.h"
 #include "fixture/velmor_tree.h"
 #include "test_support.h"
 
@@ -73,23 +74,6 @@ uint64_t chooseSeed() {
   return std::random_device{}();
 }
 
-// Copies a file leaving its all-zero blocks as holes: the user indexes are
-// 8 MB of mostly free slots, and every trial copies them.
-void copySparse(const fs::path& from, const fs::path& to) {
-  std::ifstream in(from, std::ios::binary);
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  std::vector<char> block(65536), zeros(65536);
-  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
-    auto got = static_cast<size_t>(in.gcount());
-    if (std::memcmp(block.data(), zeros.data(), got) == 0)
-      out.seekp(static_cast<std::streamoff>(got), std::ios::cur);
-    else
-      out.write(block.data(), static_cast<std::streamsize>(got));
-  }
-  out.close();
-  fs::resize_file(to, fs::file_size(from));
-}
-
 // A fresh copy of the tree for one trial. (Hard links would be cheaper, but
 // region locks belong to the file, and two trials would wait on each other.)
 void copyTree(const fs::path& from, const fs::path& to) {
@@ -100,7 +84,7 @@ void copyTree(const fs::path& from, const fs::path& to) {
     if (entry.is_directory())
       fs::create_directories(target);
     else
-      copySparse(entry.path(), target);
+      crash::copySparse(entry.path(), target);
   }
   // HARLOW.CFG names the Velmor directory by its full path.
   velmor_fixture::writeHarlowCfg(to, {.velmor = (to / "BBS").string(), .links = busyLinks(conferences)});
