@@ -62,35 +62,30 @@ fi
 if build sanitised build-sanitize -DCMAKE_BUILD_TYPE=Debug -DHARLOW_SANITIZE=ON; then
   tests sanitised build-sanitize ASAN_OPTIONS=detect_leaks=0
 fi
+# counted NAME LABEL COMMAND...: a step whose log ends with its own
+# "NAME: N passed, M failed"; adds those counts (one failure when the
+# step gave none, a build that failed say).
+counted() {
+  local name=$1 label=$2
+  shift 2
+  step "$name" "$@"
+  local summary ok=0 bad=1
+  summary=$(grep -E "^$name: [0-9]+ passed, [0-9]+ failed" "$logs/$name.log" | tail -n 1)
+  if [ -n "$summary" ]; then
+    ok=$(sed -E "s/^$name: ([0-9]+) passed.*/\1/" <<<"$summary")
+    bad=$(sed -E 's/.* ([0-9]+) failed/\1/' <<<"$summary")
+  fi
+  echo "$label: $ok passed, $bad failed"
+  passed=$((passed + ok))
+  failed=$((failed + bad))
+}
+
 # Hostile input: every kept fuzz input replayed, then each fuzz target
 # fuzzed briefly (clang, ASan, UBSan; build-fuzz).
-step fuzz scripts/fuzz.sh --replay
-fuzz_summary=$(grep -E '^fuzz: [0-9]+ passed, [0-9]+ failed' "$logs/fuzz.log" | tail -n 1)
-if [ -n "$fuzz_summary" ]; then
-  fuzz_passed=$(sed -E 's/^fuzz: ([0-9]+) passed.*/\1/' <<<"$fuzz_summary")
-  fuzz_failed=$(sed -E 's/.* ([0-9]+) failed/\1/' <<<"$fuzz_summary")
-else
-  fuzz_passed=0
-  fuzz_failed=1  # the fuzz build itself failed
-fi
-echo "fuzz replay: $fuzz_passed passed, $fuzz_failed failed"
-passed=$((passed + fuzz_passed))
-failed=$((failed + fuzz_failed))
-
+counted fuzz "fuzz replay" scripts/fuzz.sh --replay
 # The Debian package: built, lintian-clean, the expected files, the unpacked
 # programs run (scripts/package_test.sh; one count per check).
-step package scripts/package_test.sh
-package_summary=$(grep -E '^package: [0-9]+ passed, [0-9]+ failed' "$logs/package.log" | tail -n 1)
-if [ -n "$package_summary" ]; then
-  package_passed=$(sed -E 's/^package: ([0-9]+) passed.*/\1/' <<<"$package_summary")
-  package_failed=$(sed -E 's/.* ([0-9]+) failed/\1/' <<<"$package_summary")
-else
-  package_passed=0
-  package_failed=1
-fi
-echo "package: $package_passed passed, $package_failed failed"
-passed=$((passed + package_passed))
-failed=$((failed + package_failed))
+counted package package scripts/package_test.sh
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -62,26 +62,6 @@ void pointConfigAt(const fs::path& root) {
   velmor_fixture::writeHarlowCfg(root, {.velmor = (root / "BBS").string(), .links = busyLinks(conferences)});
 }
 
-uintmax_t sizeOf(const fs::path& directory, const std::string& upperName) {
-  std::error_code error;
-  uintmax_t size = fs::file_size(existing(directory, upperName), error);
-  return error ? 0 : size;
-}
-
-int recordFilesNotWhole(const fs::path& root) {
-  fs::path bbs = root / "BBS";
-  int faults = 0;
-  faults += sizeOf(bbs, "SYSDAT1.DAT") != 4096u;
-  faults += sizeOf(bbs / "MWORK", "MCONF.DAT") != 1024u * conferences;
-  faults += sizeOf(bbs / "MWORK", "USERS.DAT") != 1024u;
-  faults += sizeOf(root, "HARLOW.HGH") != 4u * conferences;
-  for (int c = 1; c <= conferences; ++c) {
-    fs::path ring = existing(root, std::to_string(c) + ".CRC");
-    faults += fs::exists(ring) && fs::file_size(ring) != 20004u;
-  }
-  return faults;
-}
-
 struct Outcome {
   std::vector<BaseState> bases;
   std::vector<EchoState> echoes;
@@ -196,7 +176,7 @@ TEST(PowerCut, EveryStateACutCanLeaveLosesNothing) {
   ChildProcess run({"harlow"}, recorded, {"HARLOW_RECORD_FILE_OPS=" + log.string()});
   ASSERT_EQ(run.waitOrKill(60s), 0);
   Outcome clean = readOutcome(recorded);
-  ASSERT_EQ(recordFilesNotWhole(recorded), 0);
+  ASSERT_EQ(recordFilesNotWhole(recorded, conferences), 0);
   for (int c = 0; c < conferences; ++c) {
     ASSERT_EQ(clean.bases[c].faults, std::vector<std::string>{});
     ASSERT_EQ(clean.bases[c].count("Far Away", foreignSubject(10)), 3) << "a long text posted in three parts";
@@ -230,13 +210,13 @@ TEST(PowerCut, EveryStateACutCanLeaveLosesNothing) {
       // As a tosser would find the echo directories the moment the power is back.
       Outcome cut = readOutcome(scratch[k]);
       for (const EchoState& echo : cut.echoes) afterCut[k].visibleNotWhole += echo.partial;
-      afterCut[k].recordFilesNotWhole = recordFilesNotWhole(scratch[k]);
+      afterCut[k].recordFilesNotWhole = recordFilesNotWhole(scratch[k], conferences);
       runs.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{"harlow"}, scratch[k]));
     }
     for (size_t k = 0; k < count; ++k) {
       std::optional<int> code = runs[k]->waitOrKill(60s);
       Figures f = judge(clean, readOutcome(scratch[k]));
-      f.recordFilesNotWhole += afterCut[k].recordFilesNotWhole + recordFilesNotWhole(scratch[k]);
+      f.recordFilesNotWhole += afterCut[k].recordFilesNotWhole + recordFilesNotWhole(scratch[k], conferences);
       f.visibleNotWhole += afterCut[k].visibleNotWhole;
       f.runsFailed = code != 0;
       total.add(f);

@@ -107,6 +107,27 @@ inline fs::path existing(const fs::path& directory, const std::string& upperName
   return directory / lower;
 }
 
+// The record files that must keep their sizes however a run ends (the rings
+// exist only from their conference's first pass on): how many do not.
+inline int recordFilesNotWhole(const fs::path& root, int conferences) {
+  auto sizeOf = [](const fs::path& directory, const std::string& upperName) -> uintmax_t {
+    std::error_code error;
+    uintmax_t size = fs::file_size(existing(directory, upperName), error);
+    return error ? 0 : size;
+  };
+  fs::path bbs = root / "BBS";
+  int faults = 0;
+  faults += sizeOf(bbs, "SYSDAT1.DAT") != 4096u;
+  faults += sizeOf(bbs / "MWORK", "MCONF.DAT") != 1024u * static_cast<unsigned>(conferences);
+  faults += sizeOf(bbs / "MWORK", "USERS.DAT") != 1024u;
+  faults += sizeOf(root, "HARLOW.HGH") != 4u * static_cast<unsigned>(conferences);
+  for (int c = 1; c <= conferences; ++c) {
+    fs::path ring = existing(root, std::to_string(c) + ".CRC");
+    faults += fs::exists(ring) && fs::file_size(ring) != 20004u;
+  }
+  return faults;
+}
+
 struct PostedMessage {
   std::string from, subject, text;
   int32_t msgNumber = 0;

@@ -77,50 +77,20 @@ uint64_t chooseSeed() {
 // A fresh copy of the tree for one trial. (Hard links would be cheaper, but
 // region locks belong to the file, and two trials would wait on each other.)
 void copyTree(const fs::path& from, const fs::path& to) {
-  fs::remove_all(to);
-  fs::create_directories(to);
-  for (const auto& entry : fs::recursive_directory_iterator(from)) {
-    fs::path target = to / fs::relative(entry.path(), from);
-    if (entry.is_directory())
-      fs::create_directories(target);
-    else
-      crash::copySparse(entry.path(), target);
-  }
+  crash::copyTree(from, to);
   // HARLOW.CFG names the Velmor directory by its full path.
   velmor_fixture::writeHarlowCfg(to, {.velmor = (to / "BBS").string(), .links = busyLinks(conferences)});
 }
 
-uintmax_t sizeOf(const fs::path& directory, const std::string& upperName) {
-  std::error_code error;
-  uintmax_t size = fs::file_size(existing(directory, upperName), error);
-  return error ? 0 : size;
-}
-
-// The files that must keep their sizes however a run ends. The rings exist
-// only from their conference's first pass on.
-int recordFilesNotWhole(const fs::path& directory) {
-  fs::path bbs = directory / "BBS";
-  int faults = 0;
-  faults += sizeOf(bbs, "SYSDAT1.DAT") != 4096u;
-  faults += sizeOf(bbs / "MWORK", "MCONF.DAT") != 1024u * conferences;
-  faults += sizeOf(bbs / "MWORK", "USERS.DAT") != 1024u;
-  faults += sizeOf(directory, "HARLOW.HGH") != 4u * conferences;
-  for (int c = 1; c <= conferences; ++c) {
-    fs::path ring = existing(directory, std::to_string(c) + ".CRC");
-    faults += fs::exists(ring) && fs::file_size(ring) != 20004u;
-  }
-  return faults;
-}
-
 // As a tosser sees the echo directories right after the kill.
 void checkAfterKill(const fs::path& directory, Figures& figures) {
-  figures.recordFilesNotWhole += recordFilesNotWhole(directory);
+  figures.recordFilesNotWhole += recordFilesNotWhole(directory, conferences);
   for (int c = 1; c <= conferences; ++c) figures.partialVisible += readEcho(directory / busyEcho(c)).partial;
 }
 
 // The checks after the second run, and its share of the figures.
 void checkTrial(const fs::path& directory, Figures& figures) {
-  figures.recordFilesNotWhole += recordFilesNotWhole(directory);
+  figures.recordFilesNotWhole += recordFilesNotWhole(directory, conferences);
   for (int c = 1; c <= conferences; ++c) EXPECT_TRUE(fs::exists(existing(directory, std::to_string(c) + ".CRC")));
   EXPECT_EQ(velmor_fixture::readHarlowHgh(directory).size(), static_cast<size_t>(conferences));
   int postedTwice = 0;
