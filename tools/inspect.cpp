@@ -192,7 +192,7 @@ class ReadOnlyFile {
  public:
   // On failure, error() says why in words for the sysop.
   explicit ReadOnlyFile(const std::string& path) : path_(shownPath(path)) {
-    platform::HostPath host = platform::resolveDosPath(path);
+    platform::HostPath host = platform::DosPathResolver().resolve(path);
     if (!host.exists) {
       missing_ = true;
       error_ = "not found";
@@ -446,7 +446,7 @@ bool inspectConference(const std::string& mainDirectory, int number) {
 
 bool inspectEcho(const std::string& directory) {
   std::string pattern = directory + "\\*.MSG";
-  if (platform::resolveDosPattern(pattern).directoryMissing) {
+  if (platform::DosPathResolver().resolvePattern(pattern).directoryMissing) {
     err("inspect: %s: no such directory\n", shownPath(directory).c_str());
     return false;
   }
@@ -494,7 +494,7 @@ bool inspectHighPointers(const std::string& harlowDirectory) {
     if (pointers.readAt(k * 4, bytes, 4) != 4) break;
     values.push_back(static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24));
   }
-  if (!platform::resolveDosPath("HARLOW.CFG").exists) {
+  if (!platform::DosPathResolver().resolve("HARLOW.CFG").exists) {
     err("inspect: %s/HARLOW.CFG: not found (is it the Harlow directory?)\n", harlowDirectory.c_str());
     return false;
   }

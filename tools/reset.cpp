@@ -11,6 +11,7 @@
 #include "bbsdata/high_pointer_file.h"
 #include "bbsdata/velmor_files.h"
 #include "config/run_config.h"
+#include "platform/recording_system.h"
 #include "tool_fatal_handler.h"
 
 namespace {
@@ -42,6 +43,8 @@ int commandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc > 1) return commandLine(argc, argv);
+  // Started by a recorded run, it records its changes into the same log.
+  platform::recordFileOpsIfAsked();
   setToolName("reset.exe");
   FatalErrorHook = toolFatalHandler;
   VelmorBase base(loadConfiguration().mainDirectory);

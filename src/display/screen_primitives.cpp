@@ -5,8 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "base/wait_hook.h"
-
 namespace {
 
 constexpr int rowBytes = screenColumns * 2;
@@ -52,6 +50,14 @@ struct Display {
   bool pending = false;
   std::chrono::steady_clock::time_point lastShown{};
   MouseState mouse;  // as readMouse last found it
+  // The user's screen, kept from the start of the run until it is put back.
+  struct UserScreen {
+    bool kept = false;
+    std::array<uint8_t, screenBytes> video{};
+    int16_t cursorRow = 1;
+    int16_t cursorColumn = 1;
+    bool cursorVisible = false;
+  } user;
 };
 
 // 25 frames a second: the counters of a fast run still visibly move, while
@@ -124,7 +130,6 @@ void initTextScreen() {
   if (display.terminal != nullptr) return;
   display.ownedTerminal = platform::openControllingTerminal();
   display.terminal = display.ownedTerminal ? display.ownedTerminal.get() : &display.headless;
-  setBeforeWaitHook(drawPending);
 }
 
 void fillCells(int16_t top, int16_t left, int16_t bottom, int16_t right, uint8_t character, uint8_t attribute) {
@@ -328,6 +333,26 @@ void closeTextScreen() {
 
 void drawScreenNow() { drawPending(); }
 
+bool keepUserScreen() {
+  if (display.user.kept) return false;
+  display.user.kept = true;
+  display.user.video = display.video;
+  display.user.cursorRow = display.cursorRow;
+  display.user.cursorColumn = display.cursorColumn;
+  display.user.cursorVisible = isCursorOn() != 0;
+  return true;
+}
+
+bool putBackUserScreen() {
+  if (!display.user.kept) return false;
+  ScreenChange change;
+  display.user.kept = false;
+  display.video = display.user.video;
+  moveCursor(display.user.cursorRow, display.user.cursorColumn);
+  if (display.user.cursorVisible) cursorOn();
+  return true;
+}
+
 platform::Terminal& screenTerminal() { return currentTerminal(); }
 
 bool screenInteractive() { return currentTerminal().interactive(); }
@@ -343,6 +368,7 @@ void useTerminal(platform::Terminal* terminal) {
   display.pending = false;
   display.lastShown = {};
   display.mouse = MouseState{};
+  display.user = {};
 }
 
 ScreenCell readCell(int16_t row, int16_t column) {

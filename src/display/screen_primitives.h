@@ -77,8 +77,16 @@ void resumeTextScreen();
 // Hands the terminal back (the user's own screen and cursor return).
 void closeTextScreen();
 // Draws a change still waiting for its frame (the terminal is written at
-// most 25 times a second).
+// most 25 times a second). The run has it called before every retry's
+// pause (platform::System::beforePause).
 void drawScreenNow();
+
+// The user's screen as it was before the run: keepUserScreen copies every
+// cell and the cursor (position and visibility) aside; putBackUserScreen
+// puts them back and forgets them. Keeping while a screen is kept, or
+// putting back when none is, does nothing and returns false.
+bool keepUserScreen();
+bool putBackUserScreen();
 
 // The terminal in use; a headless stand-in when there is none.
 platform::Terminal& screenTerminal();

@@ -55,15 +55,6 @@ void closeInto(TextWindow& window) {
   if (window.savedCursorVisible) cursorOn();
 }
 
-// The whole screen as the user had it before the run. Its shadow margin lies
-// off the screen; those cells do not exist and are neither saved nor put
-// back.
-struct ScreenKeeper {
-  TextWindow window;
-  bool open = false;
-};
-ScreenKeeper screenKeeper;
-
 }  // namespace
 
 int16_t windowWidth(const TextWindow* window) {
@@ -178,16 +169,17 @@ void scrollWindowUp(TextWindow* window) {
   fillCells(bottom, left, bottom, right, ' ', static_cast<uint8_t>(window->attribute));
 }
 
+// The keeper stands for a framed full-screen window opened without drawing:
+// the cursor is hidden and set where such a window's own cursor starts, at
+// the first cell inside its frame.
 void openScreenKeeper() {
-  if (screenKeeper.open) return;
-  openInto(screenKeeper.window, 1, 1, screenRows, screenColumns, 0, 129);
-  screenKeeper.open = true;
+  if (!keepUserScreen()) return;
+  if (isCursorOn()) cursorOff();
+  moveCursor(2, 2);
 }
 
 void restoreUserScreen() {
-  if (!screenKeeper.open) return;
-  closeInto(screenKeeper.window);
-  screenKeeper.open = false;
+  if (!putBackUserScreen()) return;
   mouseHide();
   closeTextScreen();
   // A fatal message kept back while the display covered the terminal can

@@ -27,7 +27,7 @@ struct TextWindow {
 // The message box colours: black on light grey on every display.
 constexpr uint8_t boxAttribute = 112;
 
-// Saves the user's screen in the screenKeeper, clears the screen and
+// Keeps the user's screen (keepUserScreen), clears the screen and
 // registers the exit routine that puts the user's screen back. Called once,
 // before anything else is drawn.
 void initWindows();
@@ -50,7 +50,7 @@ int16_t windowWidth(const TextWindow* window);
 int16_t windowInteriorTop(const TextWindow* window);
 int16_t windowInteriorLeft(const TextWindow* window);
 
-// The parts of initWindows, for tests: the screenKeeper's opening and the
+// The parts of initWindows, for tests: keeping the user's screen and the
 // exit routine itself. Opening an open keeper or closing a closed one does
 // nothing.
 void openScreenKeeper();

@@ -4,14 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 #include "base/ascii.h"
 
 namespace platform {
 namespace {
-
 
 std::string lowered(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), asciiLower);
@@ -80,13 +78,6 @@ std::vector<std::string> splitComponents(const std::string& dosPath) {
   return parts;
 }
 
-// Directory prefixes already resolved, so that opening every stored message
-// of an echo directory does not search the directories above it each time.
-std::unordered_map<std::string, std::string>& resolvedDirectories() {
-  static std::unordered_map<std::string, std::string> cache;
-  return cache;
-}
-
 std::string directoryKey(const std::string& dosPath, const std::vector<std::string>& parts, size_t count) {
   bool absolute = !dosPath.empty() && (dosPath[0] == '\\' || dosPath[0] == '/');
   std::string key = absolute ? "/" : "";
@@ -94,19 +85,20 @@ std::string directoryKey(const std::string& dosPath, const std::vector<std::stri
   return key;
 }
 
-enum class Cached { Use, Check };
+}  // namespace
 
 // Resolves the directory components of a path; false when one is missing.
 // With Cached::Use a directory resolved before is taken as it is, without a
 // look at the disk: every open of a stored message goes through here, and a
 // directory that has gone since shows itself when the name is not found in
-// it (see resolveDosPath). `fromCache` tells which it was.
-bool resolveDirectory(const std::string& dosPath, const std::vector<std::string>& parts, size_t count,
-                      std::string& hostDirectory, Cached cachedUse, bool* fromCache = nullptr) {
+// it (see resolve). `fromCache` tells which it was.
+bool DosPathResolver::resolveDirectory(const std::string& dosPath, const std::vector<std::string>& parts,
+                                       size_t count, std::string& hostDirectory, Cached cachedUse,
+                                       bool* fromCache) {
   if (fromCache) *fromCache = false;
   std::string key = directoryKey(dosPath, parts, count);
-  auto cached = resolvedDirectories().find(key);
-  if (cached != resolvedDirectories().end() &&
+  auto cached = directories_.find(key);
+  if (cached != directories_.end() &&
       (cachedUse == Cached::Use || isDirectory(cached->second.empty() ? "." : cached->second))) {
     hostDirectory = cached->second;
     if (fromCache) *fromCache = true;
@@ -121,17 +113,15 @@ bool resolveDirectory(const std::string& dosPath, const std::vector<std::string>
     hostDirectory = joined(hostDirectory, found);
     if (!isDirectory(hostDirectory)) return false;
   }
-  resolvedDirectories()[key] = hostDirectory;
+  directories_[key] = hostDirectory;
   return true;
 }
 
-}  // namespace
-
-HostPath resolveDosPath(const std::string& dosPath, bool scanForName) {
-  return resolveDosPath(dosPath, scanForName, existsAt);
+HostPath DosPathResolver::resolve(const std::string& dosPath, bool scanForName) {
+  return resolve(dosPath, scanForName, existsAt);
 }
 
-HostPath resolveDosPath(const std::string& dosPath, bool scanForName, const NameProbe& probe) {
+HostPath DosPathResolver::resolve(const std::string& dosPath, bool scanForName, const NameProbe& probe) {
   HostPath result;
   std::vector<std::string> parts = splitComponents(dosPath);
   if (parts.empty()) {
@@ -149,7 +139,7 @@ HostPath resolveDosPath(const std::string& dosPath, bool scanForName, const Name
   // Not found in a directory taken from the cache: it may have gone or been
   // renamed since; then the path is resolved afresh, as if never cached.
   if (found.empty() && fromCache && !isDirectory(directory.empty() ? "." : directory)) {
-    resolvedDirectories().erase(directoryKey(dosPath, parts, parts.size() - 1));
+    directories_.erase(directoryKey(dosPath, parts, parts.size() - 1));
     if (!resolveDirectory(dosPath, parts, parts.size() - 1, directory, Cached::Use)) {
       result.directoryMissing = true;
       return result;
@@ -161,7 +151,7 @@ HostPath resolveDosPath(const std::string& dosPath, bool scanForName, const Name
   return result;
 }
 
-HostPattern resolveDosPattern(const std::string& dosPattern) {
+HostPattern DosPathResolver::resolvePattern(const std::string& dosPattern) {
   HostPattern result;
   std::vector<std::string> parts = splitComponents(dosPattern);
   if (parts.empty()) {
@@ -169,7 +159,6 @@ HostPattern resolveDosPattern(const std::string& dosPattern) {
     return result;
   }
   result.namePattern = parts.back();
-  // A pattern is resolved once per pass: its directory is checked on disk.
   if (!resolveDirectory(dosPattern, parts, parts.size() - 1, result.directory, Cached::Check))
     result.directoryMissing = true;
   if (result.directory.empty()) result.directory.push_back('.');

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -20,16 +21,10 @@ struct HostPath {
   bool directoryMissing = false;  // a directory on the way does not exist
 };
 
-// scanForName false: the final component is looked for only in its exact,
-// lower-case and upper-case spellings, never by reading the directory (an
-// exclusive create in a large echo directory must not scan it every time).
-HostPath resolveDosPath(const std::string& dosPath, bool scanForName = true);
-
 // Tells whether a name exists at a host path. The plain one looks with
 // lstat; an open of an existing file passes one that opens the path, so that
 // the file is looked up once, not once to find it and again to open it.
 using NameProbe = std::function<bool(const std::string& hostPath)>;
-HostPath resolveDosPath(const std::string& dosPath, bool scanForName, const NameProbe& probe);
 
 // The host directory and the file-name part of a pattern such as
 // "ECHO1\*.MSG"; directoryMissing when the directory does not exist.
@@ -38,7 +33,31 @@ struct HostPattern {
   std::string namePattern;
   bool directoryMissing = false;
 };
-HostPattern resolveDosPattern(const std::string& dosPattern);
+
+// Resolves DOS paths against the disk as it stands, remembering the
+// directory prefixes it has found, so that opening every stored message of
+// an echo directory does not search the directories above it each time. A
+// remembered directory that has been renamed or removed since is looked for
+// afresh the next time a name is not found in it. The Linux system owns one
+// for all its calls.
+class DosPathResolver {
+ public:
+  // scanForName false: the final component is looked for only in its exact,
+  // lower-case and upper-case spellings, never by reading the directory (an
+  // exclusive create in a large echo directory must not scan it every time).
+  HostPath resolve(const std::string& dosPath, bool scanForName = true);
+  HostPath resolve(const std::string& dosPath, bool scanForName, const NameProbe& probe);
+  // A pattern is resolved once per pass: its directory is checked on disk
+  // even when remembered.
+  HostPattern resolvePattern(const std::string& dosPattern);
+
+ private:
+  enum class Cached { Use, Check };
+  bool resolveDirectory(const std::string& dosPath, const std::vector<std::string>& parts, size_t count,
+                        std::string& hostDirectory, Cached cachedUse, bool* fromCache = nullptr);
+
+  std::unordered_map<std::string, std::string> directories_;  // DOS prefix key -> host directory
+};
 
 // DOS wildcard match ("*" and "?"), letter case ignored.
 bool matchesWildcard(const std::string& pattern, const std::string& name);

@@ -25,21 +25,22 @@ TEST(DosPath, FindsExistingComponentsInAnyLetterCaseAndCreatesLowerCase) {
   writeWholeFile(dir.path() / "Fido" / "echo1" / "Mixed.Msg", "x");
   // The configuration reader upper-cases directories: /TMP/HARLOW-TEST-ABC/FIDO/ECHO1.
   std::string dosDir = upper(dir.path().string()) + "\\FIDO\\ECHO1";
+  platform::DosPathResolver paths;
 
-  platform::HostPath existing = platform::resolveDosPath(dosDir + "\\7.MSG");
+  platform::HostPath existing = paths.resolve(dosDir + "\\7.MSG");
   EXPECT_TRUE(existing.exists);
   EXPECT_EQ(existing.path, (dir.path() / "Fido" / "echo1" / "7.msg").string());
 
-  platform::HostPath mixed = platform::resolveDosPath(dosDir + "/MIXED.MSG");
+  platform::HostPath mixed = paths.resolve(dosDir + "/MIXED.MSG");
   EXPECT_TRUE(mixed.exists);
   EXPECT_EQ(mixed.path, (dir.path() / "Fido" / "echo1" / "Mixed.Msg").string());
 
-  platform::HostPath fresh = platform::resolveDosPath(dosDir + "\\13.MSG");
+  platform::HostPath fresh = paths.resolve(dosDir + "\\13.MSG");
   EXPECT_FALSE(fresh.exists);
   EXPECT_FALSE(fresh.directoryMissing);
   EXPECT_EQ(fresh.path, (dir.path() / "Fido" / "echo1" / "13.msg").string());
 
-  EXPECT_TRUE(platform::resolveDosPath(dosDir + "\\NOPE\\1.MSG").directoryMissing);
+  EXPECT_TRUE(paths.resolve(dosDir + "\\NOPE\\1.MSG").directoryMissing);
 }
 
 // Directories are remembered once found; one that has been renamed or
@@ -49,19 +50,23 @@ TEST(DosPath, ARememberedDirectoryThatHasGoneIsResolvedAfresh) {
   fs::create_directories(dir.path() / "Fido" / "Echo1");
   writeWholeFile(dir.path() / "Fido" / "Echo1" / "7.msg", "x");
   std::string dosDir = upper(dir.path().string()) + "\\FIDO\\ECHO1";
-  ASSERT_TRUE(platform::resolveDosPath(dosDir + "\\7.MSG").exists);
+  platform::DosPathResolver paths;
+  ASSERT_TRUE(paths.resolve(dosDir + "\\7.MSG").exists);
+  // The Linux system remembers the directory on its own.
+  ASSERT_EQ(platform::os().open(dosDir + "\\7.MSG", "r+b", platform::ShareMode::DenyNone).status,
+            platform::OpenStatus::Opened);
 
   fs::rename(dir.path() / "Fido" / "Echo1", dir.path() / "Fido" / "old");
   fs::create_directories(dir.path() / "Fido" / "eCHO1");
   writeWholeFile(dir.path() / "Fido" / "eCHO1" / "8.msg", "x");
-  platform::HostPath moved = platform::resolveDosPath(dosDir + "\\8.MSG");
+  platform::HostPath moved = paths.resolve(dosDir + "\\8.MSG");
   EXPECT_TRUE(moved.exists);
   EXPECT_EQ(moved.path, (dir.path() / "Fido" / "eCHO1" / "8.msg").string());
   EXPECT_EQ(platform::os().open(dosDir + "\\8.MSG", "r+b", platform::ShareMode::DenyNone).status,
             platform::OpenStatus::Opened);
 
   fs::remove_all(dir.path() / "Fido" / "eCHO1");
-  EXPECT_TRUE(platform::resolveDosPath(dosDir + "\\8.MSG").directoryMissing);
+  EXPECT_TRUE(paths.resolve(dosDir + "\\8.MSG").directoryMissing);
   EXPECT_EQ(platform::os().open(dosDir + "\\8.MSG", "r+b", platform::ShareMode::DenyNone).status,
             platform::OpenStatus::Missing);
 }
@@ -97,10 +102,11 @@ TEST(DosPath, OpeningFindsTheSameSpellingAsTheLookUp) {
 TEST(DosPath, RelativeNamesAreInTheCurrentDirectory) {
   TempDir dir;
   writeWholeFile("Harlow.Cfg", "x");
-  platform::HostPath config = platform::resolveDosPath("HARLOW.CFG");
+  platform::DosPathResolver paths;
+  platform::HostPath config = paths.resolve("HARLOW.CFG");
   EXPECT_TRUE(config.exists);
   EXPECT_EQ(config.path, "./Harlow.Cfg");
-  EXPECT_EQ(platform::resolveDosPath("12.CRC").path, "./12.crc");
+  EXPECT_EQ(paths.resolve("12.CRC").path, "./12.crc");
 }
 
 TEST(DosPath, WildcardsIgnoreLetterCase) {

@@ -14,12 +14,10 @@
 #include <optional>
 #include <set>
 
-#include "base/wait_hook.h"
 #include "platform/dos_path.h"
 #include "platform/fault_injection.h"
 #include "platform/linux_file.h"
 #include "platform/process_info.h"
-#include "platform/recording_system.h"
 #include "platform/sharing_locks.h"
 #include "platform/system.h"
 
@@ -109,7 +107,7 @@ class LinuxSystem : public System {
     int fd = -1;
     int openError = 0;
     if (create) {
-      HostPath host = resolveDosPath(dosPath, !exclusive);
+      HostPath host = paths_.resolve(dosPath, !exclusive);
       if (host.directoryMissing) {
         result.status = OpenStatus::Missing;
         result.error = ENOENT;
@@ -133,7 +131,7 @@ class LinuxSystem : public System {
         struct stat info;
         return openError != ENOENT || lstat(path.c_str(), &info) == 0;  // a dangling link is there
       };
-      HostPath host = resolveDosPath(dosPath, true, openIfThere);
+      HostPath host = paths_.resolve(dosPath, true, openIfThere);
       if (host.directoryMissing || !host.exists) {
         result.status = OpenStatus::Missing;
         result.error = ENOENT;
@@ -176,7 +174,7 @@ class LinuxSystem : public System {
 
   std::vector<std::string> findFiles(const std::string& dosPattern, std::vector<PassedOverName>* passedOver) override {
     std::vector<std::string> names;
-    HostPattern pattern = resolveDosPattern(dosPattern);
+    HostPattern pattern = paths_.resolvePattern(dosPattern);
     if (pattern.directoryMissing) return names;
     DIR* handle = opendir(pattern.directory.c_str());
     if (!handle) return names;
@@ -204,7 +202,7 @@ class LinuxSystem : public System {
 
   void pause(int milliseconds) override {
     if (milliseconds <= 0) return;
-    beforeWait();
+    if (beforePause) beforePause();
     timespec delay{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
     }
@@ -233,8 +231,8 @@ class LinuxSystem : public System {
 
   PublishResult publishFile(const std::string& dosTemp, const std::string& dosTarget) override {
     PublishResult result;
-    HostPath temp = resolveDosPath(dosTemp, false);
-    HostPath target = resolveDosPath(dosTarget, false);
+    HostPath temp = paths_.resolve(dosTemp, false);
+    HostPath target = paths_.resolve(dosTarget, false);
     if (target.exists) {
       result.status = PublishStatus::Exists;
       return result;
@@ -267,7 +265,7 @@ class LinuxSystem : public System {
   }
 
   CallResult removeFile(const std::string& dosPath) override {
-    HostPath host = resolveDosPath(dosPath, false);
+    HostPath host = paths_.resolve(dosPath, false);
     if (!host.exists) return {};
     CallResult result;
     if (unlink(host.path.c_str()) != 0 && errno != ENOENT) result.error = errno;
@@ -277,7 +275,7 @@ class LinuxSystem : public System {
 
   DirectoryCheck checkDirectory(const std::string& dosPath) override {
     DirectoryCheck check;
-    HostPath host = resolveDosPath(dosPath, true);
+    HostPath host = paths_.resolve(dosPath, true);
     struct stat info;
     if (host.directoryMissing || !host.exists || stat(host.path.c_str(), &info) != 0) {
       check.error = host.exists ? errno : ENOENT;
@@ -300,7 +298,7 @@ class LinuxSystem : public System {
 
   PathFacts pathFacts(const std::string& dosPath) override {
     PathFacts facts;
-    HostPath host = resolveDosPath(dosPath, true);
+    HostPath host = paths_.resolve(dosPath, true);
     struct stat info;
     if (host.directoryMissing || !host.exists) {
       facts.error = ENOENT;
@@ -321,7 +319,7 @@ class LinuxSystem : public System {
   }
 
   CallResult syncDirectory(const std::string& dosPath) override {
-    HostPath host = resolveDosPath(dosPath, true);
+    HostPath host = paths_.resolve(dosPath, true);
     int fd = ::open(host.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return {errno};
     CallResult result;
@@ -349,7 +347,7 @@ class LinuxSystem : public System {
   }
 
   RunLock holdRunLock(const std::string& dosPath) override {
-    HostPath host = resolveDosPath(dosPath, true);
+    HostPath host = paths_.resolve(dosPath, true);
     if (!host.exists) return {RunLockStatus::Missing, ENOENT};
     // Never closed: the lock lasts as long as the process. A write lock
     // needs a descriptor open for writing.
@@ -363,6 +361,7 @@ class LinuxSystem : public System {
 
   // Tests: publish by rename as on a file system without hard links.
   void publishByRenameOnly(bool renameOnly) { publishByRenameOnly_ = renameOnly; }
+  DosPathResolver& paths() { return paths_; }
 
  private:
   bool useSharing() {
@@ -371,6 +370,7 @@ class LinuxSystem : public System {
   }
 
   bool publishByRenameOnly_ = false;
+  DosPathResolver paths_;
   FaultInjection faults_;
   std::set<LinuxFile*> liveFiles_;  // every file open through this system
   enum class Sharing { Unknown, Supported, Unsupported } sharing_ = Sharing::Unknown;
@@ -404,17 +404,11 @@ System& linuxSystem() {
 
 void usePublishByRename(bool renameOnly) { static_cast<LinuxSystem&>(linuxSystem()).publishByRenameOnly(renameOnly); }
 
-// The crash-state explorer's recording of a whole run (recording_system.h).
-System& runSystem() {
-  static System* system = [] {
-    const char* log = std::getenv("HARLOW_RECORD_FILE_OPS");
-    if (!log || !*log) return &linuxSystem();
-    return makeRecordingSystem(linuxSystem(), log).release();  // lives as long as the process
-  }();
-  return *system;
+std::string hostPathOf(const std::string& dosPath) {
+  return static_cast<LinuxSystem&>(linuxSystem()).paths().resolve(dosPath).path;
 }
 
-System& os() { return installed ? *installed : runSystem(); }
+System& os() { return installed ? *installed : linuxSystem(); }
 
 void installSystem(System* system) { installed = system; }
 

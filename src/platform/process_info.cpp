@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/dos_path.h"
 #include "platform/system.h"
 
 #ifndef HARLOW_INSTALL_PREFIX
@@ -111,7 +110,5 @@ uint32_t effectiveUser() { return static_cast<uint32_t>(geteuid()); }
 uint32_t effectiveGroup() { return static_cast<uint32_t>(getegid()); }
 
 int changeDirectory(const std::string& hostPath) { return chdir(hostPath.c_str()) == 0 ? 0 : errno; }
-
-std::string hostPathOf(const std::string& dosPath) { return resolveDosPath(dosPath).path; }
 
 }  // namespace platform

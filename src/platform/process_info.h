@@ -32,7 +32,9 @@ uint32_t effectiveGroup();
 // chdir; the system's error number when it failed, 0 when done.
 int changeDirectory(const std::string& hostPath);
 // A host path for a DOS path of the configuration, as the other files are
-// found: backslashes or slashes, letter case ignored for what exists.
+// found: backslashes or slashes, letter case ignored for what exists. The
+// path on the real disk, as the Linux system finds it, whatever system is
+// installed.
 std::string hostPathOf(const std::string& dosPath);
 
 }  // namespace platform

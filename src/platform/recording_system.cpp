@@ -41,8 +41,8 @@ class OpLog {
 
 // The absolute host path of a DOS path as it stands now: the directory by
 // its real path, the name as found (or as it would be created).
-std::string absoluteHostPath(const std::string& dosPath) {
-  std::string host = resolveDosPath(dosPath, true).path;
+std::string absoluteHostPath(DosPathResolver& paths, const std::string& dosPath) {
+  std::string host = paths.resolve(dosPath, true).path;
   size_t slash = host.rfind('/');
   std::string directory = slash == std::string::npos ? "." : host.substr(0, slash == 0 ? 1 : slash);
   std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
@@ -101,13 +101,13 @@ class RecordingSystem : public System {
   RecordingSystem(System& inner, const std::string& logPath) : inner_(inner), log_(logPath) {}
 
   OpenResult open(const std::string& dosPath, const std::string& mode, ShareMode share) override {
-    bool existed = resolveDosPath(dosPath, true).exists;
+    bool existed = paths_.resolve(dosPath, true).exists;
     OpenResult result = inner_.open(dosPath, mode, share);
     if (result.status != OpenStatus::Opened) return result;
     // Numbered apart from those of the other processes writing the log.
     long number = static_cast<long>(getpid()) * 1000000 + ++opens_;
     bool created = !existed;
-    log_.put("O " + std::to_string(number) + " " + (created ? "1 " : "0 ") + absoluteHostPath(dosPath) + "\n");
+    log_.put("O " + std::to_string(number) + " " + (created ? "1 " : "0 ") + absoluteHostPath(paths_, dosPath) + "\n");
     // "w+b" empties a file that was there.
     if (!created && !mode.empty() && mode[0] == 'w') log_.put("T " + std::to_string(number) + " 0\n");
     result.file = std::make_unique<RecordingFile>(std::move(result.file), number, log_);
@@ -116,20 +116,25 @@ class RecordingSystem : public System {
   std::vector<std::string> findFiles(const std::string& dosPattern, std::vector<PassedOverName>* passedOver) override {
     return inner_.findFiles(dosPattern, passedOver);
   }
-  void pause(int milliseconds) override { inner_.pause(milliseconds); }
+  // The hook set on this system, which is the one in force; the inner one
+  // then has none of its own.
+  void pause(int milliseconds) override {
+    if (milliseconds > 0 && beforePause) beforePause();
+    inner_.pause(milliseconds);
+  }
   int runProgram(const std::string& name) override { return inner_.runProgram(name); }
   bool sharingAvailable() override { return inner_.sharingAvailable(); }
   void closeEveryFile() override { inner_.closeEveryFile(); }
   PublishResult publishFile(const std::string& dosTemp, const std::string& dosTarget) override {
-    std::string from = absoluteHostPath(dosTemp);
+    std::string from = absoluteHostPath(paths_, dosTemp);
     PublishResult result = inner_.publishFile(dosTemp, dosTarget);
     if (result.status == PublishStatus::Published)
-      log_.put(std::string(result.linked ? "L " : "R ") + from + "\t" + absoluteHostPath(dosTarget) + "\n");
+      log_.put(std::string(result.linked ? "L " : "R ") + from + "\t" + absoluteHostPath(paths_, dosTarget) + "\n");
     return result;
   }
   CallResult removeFile(const std::string& dosPath) override {
-    HostPath host = resolveDosPath(dosPath, false);
-    std::string path = host.exists ? absoluteHostPath(dosPath) : "";
+    HostPath host = paths_.resolve(dosPath, false);
+    std::string path = host.exists ? absoluteHostPath(paths_, dosPath) : "";
     CallResult removed = inner_.removeFile(dosPath);
     if (host.exists && removed) log_.put("U " + path + "\n");
     return removed;
@@ -140,7 +145,7 @@ class RecordingSystem : public System {
     CallResult done = inner_.syncDirectory(dosPath);
     if (done) {
       char real[PATH_MAX];
-      std::string host = resolveDosPath(dosPath, true).path;
+      std::string host = paths_.resolve(dosPath, true).path;
       log_.put("D " + std::string(realpath(host.c_str(), real) ? real : host.c_str()) + "\n");
     }
     return done;
@@ -156,6 +161,9 @@ class RecordingSystem : public System {
 
  private:
   System& inner_;
+  // Its own, apart from the inner system's: what it asks of the disk is the
+  // same, and a fresh look costs only the recorded runs.
+  DosPathResolver paths_;
   OpLog log_;
   long opens_ = 0;
 };
@@ -164,6 +172,12 @@ class RecordingSystem : public System {
 
 std::unique_ptr<System> makeRecordingSystem(System& inner, const std::string& logPath) {
   return std::make_unique<RecordingSystem>(inner, logPath);
+}
+
+void recordFileOpsIfAsked() {
+  std::optional<std::string> log = os().environmentValue("HARLOW_RECORD_FILE_OPS");
+  if (!log || log->empty()) return;
+  installSystem(makeRecordingSystem(linuxSystem(), *log).release());  // lives as long as the process
 }
 
 }  // namespace platform

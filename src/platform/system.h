@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -163,6 +164,11 @@ class System {
   // False until detectFileSharing finds the service; while false no lock is
   // ever taken or released.
   bool sharingActive = false;
+  // Called before a pause of a retry: whoever shows the run's progress
+  // brings it up to date, since a display that draws at most so many times
+  // a second must not leave a stale screen in front of a person for the
+  // length of a wait. Empty: nothing is called.
+  std::function<void()> beforePause;
 
   // mode: "r+b" (update an existing file), "w+b" (create or truncate),
   // "w+bx" (create, failing with Exists when the name exists in any letter
@@ -182,6 +188,7 @@ class System {
   [[nodiscard]] virtual std::vector<std::string> findFiles(const std::string& dosPattern,
                                              std::vector<PassedOverName>* passedOver = nullptr) = 0;
 
+  // Sleeps for that long, beforePause called first (nothing for 0 or less).
   virtual void pause(int milliseconds) = 0;
 
   // Starts a program found in the places of findProgram (process_info.h):
@@ -235,7 +242,8 @@ void usePublishByRename(bool renameOnly);
 // lockedByOtherProgram "locked by another program".
 std::string errorText(int error);
 
-// The System in force: the Linux one unless a test has installed another.
+// The System in force: the Linux one unless another has been installed (a
+// test's fake, or the recording of recording_system.h at a program's start).
 System& os();
 void installSystem(System* system);  // nullptr puts the Linux one back
 System& linuxSystem();

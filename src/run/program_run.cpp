@@ -14,6 +14,7 @@
 #include "config/run_config.h"
 #include "display/message_box.h"
 #include "display/progress_screen.h"
+#include "display/screen_primitives.h"
 #include "export/export_pass.h"
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/echo_directory.h"
@@ -255,6 +256,7 @@ int runHarlow() {
   std::unique_ptr<ConferenceBuffers> buffers(obtain<ConferenceBuffers>());
   StoredMessageWaits waits;
   initWindows();
+  platform::os().beforePause = drawScreenNow;
   mouseHide();  // stays hidden; clicks are still reported
   ProgressScreen screen;
   screen.draw();
