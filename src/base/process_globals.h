@@ -24,29 +24,29 @@
 //   - what the run's fatal hook puts on record (run/program_run.cpp:
 //     `fatalRecord`: pointers to the run's log and configuration while they
 //     live, the handler in force, the phase);
-//   - the display (display/screen_primitives.cpp: `display`, the screen's
-//     cells, cursor, terminal and mouse; display/text_window.cpp:
-//     `screenKeeper`, the user's screen as it was), which the start-up
-//     fatal handler's message box draws on and an exit routine puts back,
-//     and the display's hook to draw a waiting frame before a retry sleeps
-//     (base/wait_hook.cpp: `beforeWaitHook`);
-//   - the installed system seam (platform/system.h: `installed`, with
-//     `linuxSystem()::system` and `runSystem()::system`), which tests swap
-//     for a fake. The shared-I/O settings are members of the system in force
-//     (System::retryPolicy, 60 x 1 s, and System::sharingActive, set by
-//     detectFileSharing), since every shared call reaches that system and it
+//   - the display (display/screen_primitives.cpp: `display`: the screen's
+//     cells, cursor, terminal and mouse, and the user's screen as it was
+//     before the run), which the start-up fatal handler's message box draws
+//     on and an exit routine puts back;
+//   - the installed system seam (platform/linux_system.cpp: `installed`,
+//     and `linuxSystem()::system`, never destroyed since the exit routines
+//     close files through it), which tests swap for a fake and a program's
+//     start for the crash explorer's recording (recordFileOpsIfAsked). What
+//     the shared I/O and the waits need are members of the system in force
+//     (System::retryPolicy, 60 x 1 s; System::sharingActive, set by
+//     detectFileSharing; System::beforePause, the screen's waiting frame,
+//     wired by the run), since every shared call reaches that system and it
 //     is installed once; a test sets them on the system it installs. The
-//     publication by rename only is a setting of the Linux system.
+//     publication by rename only and the cache of resolved directories
+//     (DosPathResolver) belong to the Linux system.
 //
 // Values of the configuration handed down (config/run_config.h): the quiet
 // time of the "still being written" rule (stillWritingQuietSeconds).
-//
-// Not moved yet, and to go: the Linux system's cache of resolved
-// directories (platform/dos_path.cpp: `resolvedDirectories()::cache`), to
-// become a member of that system.
 //
 // Tables are constexpr and hold characters rather than pointers, so that
 // they lie in read-only data. To list what is left (types b, B, d, D):
 //   for f in build/libharlow_*.a; do nm -C --defined-only $f | grep -E ' [bBdD] '; done |
 //     grep -v -E 'guard variable|vtable|typeinfo' | sort -u
+// Nine are left: FatalErrorHook, faultReport, outputs, fatalRecord, table,
+// requested, display, installed, linuxSystem()::system.
 #pragma once
