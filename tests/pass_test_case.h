@@ -57,10 +57,13 @@ class PassRig {
   }
 
   // The conference's work over the rig's buffers, made from the link as the
-  // run makes it; made afresh when the link has changed since.
+  // run makes it (its record read as the conference's work begins); made
+  // afresh when the link has changed since.
   ConferenceWork& work() {
-    if (!work_ || work_->conference != link.conference || work_->directory != link.directory)
-      work_.emplace(*buffers_, link);
+    if (!work_ || work_->conference != link.conference || work_->directory != link.directory) {
+      work_.emplace(*base, *buffers_, link);
+      work_->readRecord(*base);
+    }
     return *work_;
   }
 

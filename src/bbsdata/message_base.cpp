@@ -8,8 +8,10 @@
 #include "sharedio/system_fault.h"
 
 Stream* HeaderFile::open(const VelmorBase& base, int conference) {
-  return openRecordFile(*this, base.dataPath(headerFileName(conference)));
+  return open(base.dataPath(headerFileName(conference)));
 }
+
+Stream* HeaderFile::open(const std::string& path) { return openRecordFile(*this, path); }
 
 void HeaderFile::close() { closeRecordFile(*this); }
 
@@ -68,7 +70,10 @@ int16_t HeaderFile::findFirstFrom(int32_t number) {
 }
 
 StreamHandle openMessageTextFile(const VelmorBase& base, int conference) {
-  std::string path = base.dataPath(messageTextFileName(conference));
+  return openMessageTextFile(base.dataPath(messageTextFileName(conference)));
+}
+
+StreamHandle openMessageTextFile(const std::string& path) {
   OpenFailure failure;
   StreamHandle stream = openOrCreateShared(path, ShareMode::DenyNone, &failure);
   // Named as joined, not upper-cased: this file is no record file.

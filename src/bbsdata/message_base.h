@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "bbsdata/record_file.h"
 #include "bbsdata/velmor_files.h"
@@ -24,6 +25,7 @@ class HeaderFile : public RecordHandle<MessageHeaderRecord> {
   // Opens the header file of the conference (closing whichever was open);
   // a missing file is created empty.
   Stream* open(const VelmorBase& base, int conference);
+  Stream* open(const std::string& path);  // the path built already
   void close();
   int32_t count() const;
   // count() as the 16-bit count the passes work with. A file of more
@@ -58,6 +60,7 @@ class HeaderFile : public RecordHandle<MessageHeaderRecord> {
 // Opens the text file of the conference for update, creating it when it is
 // missing; "Unable to open: %s" with the joined path when neither works.
 StreamHandle openMessageTextFile(const VelmorBase& base, int conference);
+StreamHandle openMessageTextFile(const std::string& path);  // the path built already
 
 // Reads the text of the header into buffer with one locked read. Takes the
 // low 16 bits of textLength as Velmor does, but never more than capacity

@@ -198,6 +198,7 @@ void setAddresses(StoredMsgHeader& stored, const MessageHeaderRecord& header, co
 
 void setHeader(StoredMsgHeader& stored, const MessageHeaderRecord& header, const SystemRecord& system,
                const AreaLink& link, const RunConfig& config, bool netmail) {
+  setAddresses(stored, header, link, config, netmail);
   std::string from = header.fromName();
   // Only the exact word: "SYSOP" or "Sysop Jones" are real names.
   if (from == "Sysop") from = system.sysopName();
@@ -205,7 +206,6 @@ void setHeader(StoredMsgHeader& stored, const MessageHeaderRecord& header, const
   stored.setToUserName(header.toName());
   stored.setSubject(header.subjectText());
   buildDateTime(header.dateText().c_str(), stored.dateTimeField());
-  setAddresses(stored, header, link, config, netmail);
 }
 
 // Whether the header's text (the low 16 bits of its length, as read) lies
@@ -214,29 +214,6 @@ void setHeader(StoredMsgHeader& stored, const MessageHeaderRecord& header, const
 bool textInFile(const MessageHeaderRecord& header, Stream* textFile) {
   int64_t start = header.textOffset();
   return start >= 0 && start + static_cast<uint16_t>(header.textLength()) <= fileLength(textFile);
-}
-
-// Builds the stored message for the header record in hand into msgBuffer:
-// the header, then the body with its NUL. Returns the bytes of both, or
-// nothing when the text lies outside the text file.
-std::optional<size_t> buildStoredMessage(const VelmorBase& base, ConferenceWork& work, const RunConfig& config,
-                                         bool netmail, MsgidSerials& serials) {
-  const AreaLink& link = work.link;
-  const MessageHeaderRecord& header = work.headerFile.record;
-  MsgBuffer& msgBuffer = work.msgBuffer;
-  BodyBuffer& bodyBuffer = work.bodyBuffer;
-  StreamHandle textFile = openMessageTextFile(base, work.conference);
-  if (!textInFile(header, textFile.get())) return std::nullopt;
-  StoredMsgHeader& stored = msgBuffer.header;
-  setHeader(stored, header, base.systemFile.record, link, config, netmail);
-
-  OutgoingBody body(msgBuffer.text, sizeof msgBuffer.text, config.tagline, config.addressText);
-  body.appendHeaderKludges(stored);
-  appendOptionalKludges(body, link, config, header, serials);
-  size_t length = readMessageText(textFile.get(), header, bodyBuffer.text, sizeof bodyBuffer.text);
-  body.appendVelmorText(bodyBuffer.text, length, link.highAscii);
-  body.finish();
-  return stored.bytes.size() + body.length() + 1;
 }
 
 constexpr size_t batchSize = 32;
@@ -476,34 +453,6 @@ void Publication::finishBatch() {
   batchMessages_.clear();
 }
 
-// The cheap proof of a leftover: a number no higher than the conference's
-// highest, a header record with exactly that number, a size a stored
-// message can have, and the names, subject and date-time its header would
-// get from that record.
-std::string leftoverRefusal(Stream* file, const platform::FileFacts& facts, int32_t msgNumber, const VelmorBase& base,
-                            ConferenceWork& work, const RunConfig& config, bool netmail) {
-  HeaderFile& headerFile = work.headerFile;
-  if (msgNumber > base.conferenceFile.record.highestMsgNumber()) return "its number is above the conference's highest";
-  int16_t record = headerFile.findFirstFrom(msgNumber);
-  if (record == -1) return "no such message";
-  headerFile.read(record);
-  if (headerFile.record.msgNumber() != msgNumber) return "no such message";
-  if (!facts.ok || facts.size <= static_cast<int64_t>(storedMsgHeaderSize) ||
-      facts.size > static_cast<int64_t>(sizeof(MsgBuffer)))
-    return "its size is no stored message's";
-  StoredMsgHeader expected, found;
-  setHeader(expected, headerFile.record, base.systemFile.record, work.link, config, netmail);
-  if (lockedRead(found.bytes.data(), storedMsgHeaderSize, 1, file) != 1) return "its header cannot be read";
-  auto same = [&](size_t offset, size_t width) {
-    return std::memcmp(expected.bytes.data() + offset, found.bytes.data() + offset, width) == 0;
-  };
-  if (!same(StoredMsgHeader::fromUserNameOffset, 2 * StoredMsgHeader::nameWidth) ||
-      !same(StoredMsgHeader::subjectOffset, StoredMsgHeader::subjectWidth) ||
-      !same(StoredMsgHeader::dateTimeOffset, StoredMsgHeader::dateTimeWidth))
-    return "its header is not that message's";
-  return "";
-}
-
 // Before a pointer moves, the echo directory must be able to take the files.
 void checkEchoDirectory(const std::string& directory) {
   platform::DirectoryCheck check = platform::os().checkDirectory(directory);
@@ -517,53 +466,133 @@ void checkEchoDirectory(const std::string& directory) {
   fatalError("%s: %s (%s)", problem, directory.c_str(), platform::errorText(check.error).c_str());
 }
 
-// Once the pointer is on disk past every own posting, the file goes.
-void forgetPassedOwnPostings(ConferenceWork& work, const std::vector<OwnPosting>& ownPostings, int32_t pointer) {
-  if (ownPostings.empty() || ownPostings.back().msgNumber > pointer) return;
-  work.pointerFile.sync();
-  forgetOwnPostings(work.conference);
-}
+// One conference's export: what it reads from the conference and the run,
+// handed in once, and what it keeps for the pass.
+class ConferenceExport {
+ public:
+  ConferenceExport(const VelmorBase& base, ConferenceWork& work, const RunConfig& config, RunProgress& progress,
+                   ConferenceCounts& counts)
+      : base_(base),
+        work_(work),
+        config_(config),
+        progress_(progress),
+        counts_(counts),
+        netmail_(work.record.netmailFlag() != 0) {}
 
-}  // namespace
+  void run(std::vector<std::string>& storedNames, const std::vector<std::string>* hiddenNames);
 
-void exportConference(VelmorBase& base, ConferenceWork& work, const RunConfig& config, RunProgress& progress,
-                      ConferenceCounts& counts, std::vector<std::string>& storedNames,
-                      const std::vector<std::string>* hiddenNames) {
-  int16_t conference = work.conference;
-  HeaderFile& headerFile = work.headerFile;
-  HighPointerFile& pointerFile = work.pointerFile;
-  checkEchoDirectory(work.directory);
+ private:
+  void warnOfPointerAbove(int32_t highPointer) const;
+  std::string leftoverRefusal(Stream* file, const platform::FileFacts& facts, int32_t msgNumber);
+  bool wanted(const MessageHeaderRecord& header) const;
+  std::optional<size_t> buildStoredMessage();
+  void exportMessages(Publication& publication, int16_t records);
+  void forgetPassedOwnPostings(int32_t pointer);
+
+  const VelmorBase& base_;
+  ConferenceWork& work_;
+  const RunConfig& config_;
+  RunProgress& progress_;
+  ConferenceCounts& counts_;
+  const bool netmail_;
+  // Harlow's own postings above the pointer, which go out no more than the
+  // messages below it (own_postings.h).
+  std::vector<OwnPosting> ownPostings_;
+  // MSGID.DAT for this pass only: the next pass starts a new block.
+  MsgidSerials serials_;
+};
+
+void ConferenceExport::run(std::vector<std::string>& storedNames, const std::vector<std::string>* hiddenNames) {
+  checkEchoDirectory(work_.directory);
   // 1.MSG is the mail programs' high-water mark and never sent: numbering
   // starts at 2 in an empty directory.
   int64_t fileNumber = std::max<int64_t>(highestStoredMessageNumber(storedNames), 1);
+  int32_t highPointer = work_.openPassFiles();
+  int16_t records = work_.headerFile.usableCount();
+  warnOfPointerAbove(highPointer);
+  ownPostings_ = readOwnPostings(work_.conference);
 
-  base.readConferenceRecord(conference);
-  const ConferenceRecord& record = base.conferenceFile.record;
-  bool netmail = record.netmailFlag() != 0;
-  headerFile.open(base, conference);
-  pointerFile.open("");
-  int16_t records = headerFile.usableCount();
-
-  int32_t highPointer = pointerFile.read(conference);
-  if (highPointer > record.highestMsgNumber())
-    progress.warning("The HARLOW.HGH pointer of conference " + std::to_string(conference) + " (" +
-                     std::to_string(highPointer) + ") stands above its highest message number (" +
-                     std::to_string(record.highestMsgNumber()) + ")");
-  // Harlow's own postings above the pointer, which go out no more than the
-  // messages below it (own_postings.h).
-  std::vector<OwnPosting> ownPostings = readOwnPostings(conference);
-
-  // MSGID.DAT for this pass only: the next pass starts a new block.
-  MsgidSerials serials;
-  Publication publication(work, highPointer, fileNumber, storedNames, serials, progress);
-  auto proof = [&](Stream* file, const platform::FileFacts& facts, int32_t msgNumber) {
-    return leftoverRefusal(file, facts, msgNumber, base, work, config, netmail);
+  Publication publication(work_, highPointer, fileNumber, storedNames, serials_, progress_);
+  auto proof = [this](Stream* file, const platform::FileFacts& facts, int32_t msgNumber) {
+    return leftoverRefusal(file, facts, msgNumber);
   };
-  publication.settleLeftovers(
-      hiddenNames ? *hiddenNames : platform::os().findFiles(work.directory + "\\" + temporaryPattern(conference)),
-      proof, progress, counts);
+  publication.settleLeftovers(hiddenNames ? *hiddenNames
+                                          : platform::os().findFiles(work_.directory + "\\" +
+                                                                     temporaryPattern(work_.conference)),
+                              proof, progress_, counts_);
+  progress_.exportStarted();
+  exportMessages(publication, records);
+  publication.finishBatch();
+  forgetPassedOwnPostings(publication.pointer());
+  work_.closePassFiles();
+  serials_.close();
+}
 
-  progress.exportStarted();
+void ConferenceExport::warnOfPointerAbove(int32_t highPointer) const {
+  int32_t highest = work_.record.highestMsgNumber();
+  if (highPointer <= highest) return;
+  progress_.warning("The HARLOW.HGH pointer of conference " + std::to_string(work_.conference) + " (" +
+                    std::to_string(highPointer) + ") stands above its highest message number (" +
+                    std::to_string(highest) + ")");
+}
+
+// The cheap proof of a leftover: a number no higher than the conference's
+// highest, a header record with exactly that number, a size a stored
+// message can have, and the names, subject and date-time its header would
+// get from that record.
+std::string ConferenceExport::leftoverRefusal(Stream* file, const platform::FileFacts& facts, int32_t msgNumber) {
+  HeaderFile& headerFile = work_.headerFile;
+  if (msgNumber > work_.record.highestMsgNumber()) return "its number is above the conference's highest";
+  int16_t record = headerFile.findFirstFrom(msgNumber);
+  if (record == -1) return "no such message";
+  headerFile.read(record);
+  if (headerFile.record.msgNumber() != msgNumber) return "no such message";
+  if (!facts.ok || facts.size <= static_cast<int64_t>(storedMsgHeaderSize) ||
+      facts.size > static_cast<int64_t>(sizeof(MsgBuffer)))
+    return "its size is no stored message's";
+  StoredMsgHeader expected, found;
+  setHeader(expected, headerFile.record, base_.systemFile.record, work_.link, config_, netmail_);
+  if (lockedRead(found.bytes.data(), storedMsgHeaderSize, 1, file) != 1) return "its header cannot be read";
+  auto same = [&](size_t offset, size_t width) {
+    return std::memcmp(expected.bytes.data() + offset, found.bytes.data() + offset, width) == 0;
+  };
+  if (!same(StoredMsgHeader::fromUserNameOffset, 2 * StoredMsgHeader::nameWidth) ||
+      !same(StoredMsgHeader::subjectOffset, StoredMsgHeader::subjectWidth) ||
+      !same(StoredMsgHeader::dateTimeOffset, StoredMsgHeader::dateTimeWidth))
+    return "its header is not that message's";
+  return "";
+}
+
+// Local messages marked for the network, or every message of a netmail
+// conference; never one marked not to go out, nor one of our own postings.
+bool ConferenceExport::wanted(const MessageHeaderRecord& header) const {
+  return !header.statusBit(MessageHeaderRecord::noExportBit) &&
+         (header.statusBit(MessageHeaderRecord::networkBit) || netmail_) && !isOwnPosting(ownPostings_, header);
+}
+
+// Builds the stored message for the header record in hand into msgBuffer:
+// the header, then the body with its NUL. Returns the bytes of both, or
+// nothing when the text lies outside the text file.
+std::optional<size_t> ConferenceExport::buildStoredMessage() {
+  const MessageHeaderRecord& header = work_.headerFile.record;
+  MsgBuffer& msgBuffer = work_.msgBuffer;
+  Stream* textFile = work_.textFile.get();
+  if (!textInFile(header, textFile)) return std::nullopt;
+  StoredMsgHeader& stored = msgBuffer.header;
+  setHeader(stored, header, base_.systemFile.record, work_.link, config_, netmail_);
+
+  OutgoingBody body(msgBuffer.text, sizeof msgBuffer.text, config_.tagline, config_.addressText);
+  body.appendHeaderKludges(stored);
+  appendOptionalKludges(body, work_.link, config_, header, serials_);
+  BodyBuffer& bodyBuffer = work_.bodyBuffer;
+  size_t length = readMessageText(textFile, header, bodyBuffer.text, sizeof bodyBuffer.text);
+  body.appendVelmorText(bodyBuffer.text, length, work_.link.highAscii);
+  body.finish();
+  return stored.bytes.size() + body.length() + 1;
+}
+
+void ConferenceExport::exportMessages(Publication& publication, int16_t records) {
+  HeaderFile& headerFile = work_.headerFile;
   int32_t lookedAt = publication.pointer();
   int16_t start = headerFile.findFirstFrom(lookedAt);
   for (int32_t k = start; start != -1 && k <= records; ++k) {
@@ -572,34 +601,43 @@ void exportConference(VelmorBase& base, ConferenceWork& work, const RunConfig& c
       publication.finishBatch();
       endRunIfStopRequested();
     }
-    work.msgBuffer.header.clear();
+    work_.msgBuffer.header.clear();
     headerFile.read(k);
     const MessageHeaderRecord& header = headerFile.record;
     if (header.msgNumber() <= lookedAt) continue;
     lookedAt = header.msgNumber();
-    bool wanted = !header.statusBit(MessageHeaderRecord::noExportBit) &&
-                  (header.statusBit(MessageHeaderRecord::networkBit) || netmail);
-    if (!wanted || isOwnPosting(ownPostings, header)) {
-      publication.passBy(header.msgNumber());
-      continue;
-    }
     int32_t msgNumber = header.msgNumber();
-    std::optional<size_t> bytes = buildStoredMessage(base, work, config, netmail, serials);
-    if (!bytes) {
-      progress.warning("Message " + std::to_string(msgNumber) + " of conference " + std::to_string(conference) +
-                       " not exported: its text (" + std::to_string(header.textOffset()) + ", " +
-                       std::to_string(static_cast<uint16_t>(header.textLength())) + " bytes) lies outside " +
-                       base.dataPath(messageTextFileName(conference)));
+    if (!wanted(header)) {
       publication.passBy(msgNumber);
       continue;
     }
-    ++counts.exported;
-    progress.exported(counts.exported);
+    std::optional<size_t> bytes = buildStoredMessage();
+    if (!bytes) {
+      progress_.warning("Message " + std::to_string(msgNumber) + " of conference " +
+                        std::to_string(work_.conference) + " not exported: its text (" +
+                        std::to_string(header.textOffset()) + ", " +
+                        std::to_string(static_cast<uint16_t>(header.textLength())) + " bytes) lies outside " +
+                        work_.textPath);
+      publication.passBy(msgNumber);
+      continue;
+    }
+    ++counts_.exported;
+    progress_.exported(counts_.exported);
     publication.add(msgNumber, *bytes);
   }
-  publication.finishBatch();
-  forgetPassedOwnPostings(work, ownPostings, publication.pointer());
-  pointerFile.close();
-  headerFile.close();
-  serials.close();
+}
+
+// Once the pointer is on disk past every own posting, the file goes.
+void ConferenceExport::forgetPassedOwnPostings(int32_t pointer) {
+  if (ownPostings_.empty() || ownPostings_.back().msgNumber > pointer) return;
+  work_.pointerFile.sync();
+  forgetOwnPostings(work_.conference);
+}
+
+}  // namespace
+
+void exportConference(const VelmorBase& base, ConferenceWork& work, const RunConfig& config, RunProgress& progress,
+                      ConferenceCounts& counts, std::vector<std::string>& storedNames,
+                      const std::vector<std::string>* hiddenNames) {
+  ConferenceExport(base, work, config, progress, counts).run(storedNames, hiddenNames);
 }

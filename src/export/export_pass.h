@@ -14,7 +14,8 @@
 // added to it in order.
 // hiddenNames: the directory's names starting with a dot, from the same
 // listing, where the temporaries of an earlier export lie; when not given
-// the pass looks for them itself.
-void exportConference(VelmorBase& base, ConferenceWork& work, const RunConfig& config, RunProgress& progress,
+// the pass looks for them itself. work.record is the conference's record
+// as read when its work began.
+void exportConference(const VelmorBase& base, ConferenceWork& work, const RunConfig& config, RunProgress& progress,
                       ConferenceCounts& counts, std::vector<std::string>& storedNames,
                       const std::vector<std::string>* hiddenNames = nullptr);

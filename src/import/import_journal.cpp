@@ -101,10 +101,12 @@ int16_t mendMessageBase(VelmorBase& base, ConferenceWork& work, Stream* textFile
   if (whole == 0) return 0;
   headerFile.read(whole);
   int32_t last = headerFile.record.msgNumber();
-  base.readConferenceRecord(conference);
-  if (base.conferenceFile.record.highestMsgNumber() < last) {
+  // Read afresh before it is written: another node may be posting.
+  work.readRecord(base);
+  if (work.record.highestMsgNumber() < last) {
     base.conferenceFile.record.setHighestMsgNumber(last);
     base.writeConferenceRecord(conference);
+    work.record = base.conferenceFile.record;
   }
   return whole;
 }
@@ -175,8 +177,8 @@ void settleImportJournal(VelmorBase& base, ConferenceWork& work) {
   bool marked = fileLength(journal.get()) >= markSize;
   std::vector<Entry> entries = readEntries(work);
 
-  headerFile.open(base, conference);
-  StreamHandle textFile = openMessageTextFile(base, conference);
+  headerFile.open(work.headerPath);
+  StreamHandle textFile = openMessageTextFile(work.textPath);
   int16_t records = mendMessageBase(base, work, textFile.get());
   if (!entries.empty()) {
     int32_t textSize = fileLength(textFile.get());

@@ -240,25 +240,18 @@ void reportNotFiles(const std::vector<platform::PassedOverName>& names, RunProgr
 void importConference(VelmorBase& base, ConferenceWork& work, const RunConfig& config, RunProgress& progress,
                       ConferenceCounts& counts, StoredMessageWaits& waits, const std::vector<std::string>& storedNames,
                       size_t ownExportsFrom) {
-  int16_t conference = work.conference;
-  HeaderFile& headerFile = work.headerFile;
-  HighPointerFile& pointerFile = work.pointerFile;
   ImportPosting posting;
   posting.base = &base;
   posting.work = &work;
-  posting.conference = conference;
+  posting.conference = work.conference;
   posting.progress = &progress;
   posting.counts = &counts;
 
-  // Once for the pass: its flags do not change while the run works; the
-  // highest number is read afresh for every posting (post_message.cpp).
-  base.readConferenceRecord(conference);
-  posting.netmail = base.conferenceFile.record.netmailFlag() != 0;
-  posting.network = base.conferenceFile.record.networkFlag() != 0;
-  headerFile.open(base, conference);
-  pointerFile.open("");
-  posting.highPointer = pointerFile.read(conference);
-  work.textFile = openMessageTextFile(base, conference);
+  // The conference's kind does not change while the run works; the highest
+  // number is read afresh for every posting (post_message.cpp).
+  posting.netmail = work.record.netmailFlag() != 0;
+  posting.network = work.record.networkFlag() != 0;
+  posting.highPointer = work.openPassFiles();
 
   progress.importStarted();
   int32_t partsSynced = 0;
@@ -281,7 +274,5 @@ void importConference(VelmorBase& base, ConferenceWork& work, const RunConfig& c
   }
 
   syncPostings(base, work);
-  pointerFile.close();
-  work.textFile.reset();
-  headerFile.close();
+  work.closePassFiles();
 }

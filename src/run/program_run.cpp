@@ -182,14 +182,14 @@ bool linkUsable(const AreaLink& link, const VelmorBase& base, RunProgress& progr
 // files until it ends; the buffers and the wait budget are the run's.
 void processConference(VelmorBase& base, const AreaLink& link, const RunConfig& config, RunProgress& progress,
                        ConferenceBuffers& buffers, StoredMessageWaits& waits) {
-  ConferenceWork work(buffers, link);
+  ConferenceWork work(base, buffers, link);
   int16_t conference = work.conference;
   std::string number = std::to_string(conference);
   ConferenceCounts counts;
   fatalRecord.phase = "conference " + number;
   base.openConferenceFile();
-  base.readConferenceRecord(conference);
-  progress.conferenceStarted(conference, base.conferenceFile.record.confName(), work.directory);
+  work.readRecord(base);
+  progress.conferenceStarted(conference, work.record.confName(), work.directory);
   work.ring.load(conference);
   settleImportJournal(base, work);
   // Listed once: a file another program adds to the directory during the
