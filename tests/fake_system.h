@@ -96,7 +96,8 @@ class FakeSystem : public platform::System {
 
   // Publishing gives the bytes a second name (a link, the temporary then has
   // two) or, without hardLinks, moves them to the new name.
-  platform::PublishResult publishFile(const std::string& temp, const std::string& target) override;
+  platform::PublishResult publishFile(const std::string& temp, const std::string& target,
+                                      platform::PublishMode mode) override;
   platform::CallResult removeFile(const std::string& path) override;
   // What checkDirectory answers: the entry for the path (letter case and
   // separators as for files), else `directory`.
@@ -154,8 +155,9 @@ class HostSystemWithClock : public platform::System {
   int runProgram(const std::string& name) override { return host().runProgram(name); }
   bool sharingAvailable() override { return host().sharingAvailable(); }
   void closeEveryFile() override { host().closeEveryFile(); }
-  platform::PublishResult publishFile(const std::string& temp, const std::string& target) override {
-    return host().publishFile(temp, target);
+  platform::PublishResult publishFile(const std::string& temp, const std::string& target,
+                                      platform::PublishMode mode) override {
+    return host().publishFile(temp, target, mode);
   }
   platform::CallResult removeFile(const std::string& path) override { return host().removeFile(path); }
   platform::DirectoryCheck checkDirectory(const std::string& path) override { return host().checkDirectory(path); }

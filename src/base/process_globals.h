@@ -37,11 +37,14 @@
 //     detectFileSharing; System::beforePause, the screen's waiting frame,
 //     wired by the run), since every shared call reaches that system and it
 //     is installed once; a test sets them on the system it installs. The
-//     publication by rename only and the cache of resolved directories
-//     (DosPathResolver) belong to the Linux system.
+//     cache of resolved directories (DosPathResolver) belongs to the Linux
+//     system.
 //
 // Values of the configuration handed down (config/run_config.h): the quiet
-// time of the "still being written" rule (stillWritingQuietSeconds).
+// time of the "still being written" rule (stillWritingQuietSeconds, to the
+// import), the publication mode (publishMode, to the export, which passes
+// it to every publishFile) and the retry policy (retryPolicy, which the run
+// hands to the system in force once HARLOW.CFG is read).
 //
 // Tables are constexpr and hold characters rather than pointers, so that
 // they lie in read-only data. To list what is left (types b, B, d, D):

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system.h"
+
 struct FidoAddress {
   int16_t zone = 0;
   int16_t net = 0;
@@ -67,6 +69,14 @@ struct RunConfig {
   // left alone before the import reads it as it is (import/import_pass.h).
   // No line of HARLOW.CFG sets it; tests shorten it.
   int64_t stillWritingQuietSeconds = 10;
+  // How a finished stored message gets its name (a hard link where the file
+  // system has them); RenameOnly plays a file system without links out on
+  // one with them. No line of HARLOW.CFG sets it; the export is handed it.
+  platform::PublishMode publishMode = platform::PublishMode::LinkWhereSupported;
+  // How long a file another program holds is waited for: 60 attempts, 1 s
+  // apart. No line of HARLOW.CFG sets it; the run hands it to the system
+  // every shared call goes through, once the configuration is read.
+  platform::RetryPolicy retryPolicy;
 };
 
 // Reads HARLOW.CFG from the current directory into config (which it clears

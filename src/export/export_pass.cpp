@@ -226,7 +226,7 @@ class Publication {
   // storedNames: the directory's listing, to which each name published is
   // added (above every listed number, so it stays in the import's order).
   Publication(ConferenceWork& work, int32_t highPointer, int64_t fileNumber, std::vector<std::string>& storedNames,
-              MsgidSerials& serials, RunProgress& progress)
+              MsgidSerials& serials, RunProgress& progress, platform::PublishMode mode)
       : work_(work),
         directory_(work.directory),
         conference_(work.conference),
@@ -234,7 +234,8 @@ class Publication {
         fileNumber_(fileNumber),
         storedNames_(storedNames),
         serials_(serials),
-        progress_(progress) {}
+        progress_(progress),
+        mode_(mode) {}
   int32_t pointer() const { return highPointer_; }
 
   // names: the directory's hidden names (those of other conferences and
@@ -269,6 +270,7 @@ class Publication {
   std::vector<std::string>& storedNames_;
   MsgidSerials& serials_;
   RunProgress& progress_;
+  const platform::PublishMode mode_;
   std::vector<std::string> batch_;  // temporaries written, not yet published
   std::vector<MessageSummary> batchMessages_;  // batch_'s messages, for the log
   std::vector<StreamHandle> openTemporaries_;  // batch_'s files, open until synced
@@ -295,7 +297,7 @@ std::string Publication::publish(const std::string& temporary, bool& linked) {
       fatalError("Echo directory full (message numbers above %lld): %s", static_cast<long long>(highestFileNumber),
                  directory_.c_str());
     std::string path = pathOf(storedMessageName(fileNumber_));
-    platform::PublishResult result = platform::os().publishFile(pathOf(temporary), path);
+    platform::PublishResult result = platform::os().publishFile(pathOf(temporary), path, mode_);
     if (result.status == platform::PublishStatus::Exists) continue;
     if (result.status != platform::PublishStatus::Published)
       fatalSystemError(result.error, path, "Unable to write file: %s!", path.c_str());
@@ -512,7 +514,7 @@ void ConferenceExport::run(std::vector<std::string>& storedNames, const std::vec
   warnOfPointerAbove(highPointer);
   ownPostings_ = readOwnPostings(work_.conference);
 
-  Publication publication(work_, highPointer, fileNumber, storedNames, serials_, progress_);
+  Publication publication(work_, highPointer, fileNumber, storedNames, serials_, progress_, config_.publishMode);
   auto proof = [this](Stream* file, const platform::FileFacts& facts, int32_t msgNumber) {
     return leftoverRefusal(file, facts, msgNumber);
   };

@@ -95,6 +95,37 @@ TEST(ExportPass, SendsOnlyNewNetworkMessagesAndMovesThePointerPastEveryOneLooked
   }
 }
 
+// The publication mode is the configuration's, handed to the export: by
+// rename only, each message's name and the pointer past it are made durable
+// before the next is published (the pointer synced once a message), where
+// by link the whole batch gets one pointer sync.
+TEST(ExportPass, PublishesAsTheConfigurationsModeSays) {
+  struct Case {
+    platform::PublishMode mode;
+    int pointerSyncs;
+  };
+  constexpr int messages = 3;
+  const Case cases[] = {{platform::PublishMode::LinkWhereSupported, 1},
+                        {platform::PublishMode::RenameOnly, messages}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pointerSyncs);
+    PassRig rig;
+    int echo = rig.tree.addConference("Fido Echo", networkConference);
+    for (int i = 0; i < messages; ++i) rig.tree.appendMessage(echo, {.status = networkMessage});
+    rig.startRun({0});
+    rig.link.conference = static_cast<int16_t>(echo);
+    rig.config.publishMode = c.mode;
+    std::vector<std::string> names;
+
+    exportConference(*rig.base, rig.work(), rig.config, rig.progress, rig.counts, names);
+
+    EXPECT_EQ(names, (std::vector<std::string>{"2.MSG", "3.MSG", "4.MSG"}));
+    EXPECT_EQ(std::count(rig.system.fake.events.begin(), rig.system.fake.events.end(), "sync HARLOW.HGH"),
+              c.pointerSyncs);
+    EXPECT_TRUE(rig.system.fake.findFiles("ECHO\\.harlow-*").empty()) << "no temporary left";
+  }
+}
+
 // With MSGID=YES, against power cuts: MSGID.DAT's next serial reaches the
 // disk before a record of its block is written (else a lost header and a
 // kept record would hand a serial out twice), and every record of a batch

@@ -55,7 +55,7 @@ void createRingFile(const std::string& name) {
   int error = file->lastError();
   file.reset();  // closed before it is published and its temporary name removed
   if (!synced) fatalSystemError(error, temporary, "Disk write error: %s!", name.c_str());
-  platform::PublishResult published = platform::os().publishFile(temporary, name);
+  platform::PublishResult published = platform::os().publishFile(temporary, name, platform::PublishMode::LinkWhereSupported);
   // Exists: another program made it meanwhile; its ring is the one to use.
   if (published.status == platform::PublishStatus::Failed)
     fatalSystemError(published.error, name, "Disk write error: %s!", name.c_str());

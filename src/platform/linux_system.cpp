@@ -229,7 +229,8 @@ class LinuxSystem : public System {
     for (LinuxFile* file : liveFiles_) file->closeDescriptor();
   }
 
-  PublishResult publishFile(const std::string& dosTemp, const std::string& dosTarget) override {
+  PublishResult publishFile(const std::string& dosTemp, const std::string& dosTarget, PublishMode mode) override {
+    bool renameOnly = mode == PublishMode::RenameOnly;
     PublishResult result;
     HostPath temp = paths_.resolve(dosTemp, false);
     HostPath target = paths_.resolve(dosTarget, false);
@@ -242,7 +243,7 @@ class LinuxSystem : public System {
       return result;
     }
     int error = 0;
-    if (!publishByRenameOnly_) {
+    if (!renameOnly) {
       if (link(temp.path.c_str(), target.path.c_str()) == 0) {
         faults_.noteFileChange();
         result.status = PublishStatus::Published;
@@ -251,7 +252,7 @@ class LinuxSystem : public System {
       }
       error = errno;
     }
-    if (publishByRenameOnly_ || noHardLinks(error)) {
+    if (renameOnly || noHardLinks(error)) {
       if (renameat2(AT_FDCWD, temp.path.c_str(), AT_FDCWD, target.path.c_str(), RENAME_NOREPLACE) == 0) {
         faults_.noteFileChange();
         result.status = PublishStatus::Published;
@@ -359,8 +360,6 @@ class LinuxSystem : public System {
     return {error == EAGAIN || error == EACCES ? RunLockStatus::TakenByOther : RunLockStatus::Unavailable, error};
   }
 
-  // Tests: publish by rename as on a file system without hard links.
-  void publishByRenameOnly(bool renameOnly) { publishByRenameOnly_ = renameOnly; }
   DosPathResolver& paths() { return paths_; }
 
  private:
@@ -369,7 +368,6 @@ class LinuxSystem : public System {
     return sharing_ == Sharing::Supported;
   }
 
-  bool publishByRenameOnly_ = false;
   DosPathResolver paths_;
   FaultInjection faults_;
   std::set<LinuxFile*> liveFiles_;  // every file open through this system
@@ -402,7 +400,6 @@ System& linuxSystem() {
   return *system;
 }
 
-void usePublishByRename(bool renameOnly) { static_cast<LinuxSystem&>(linuxSystem()).publishByRenameOnly(renameOnly); }
 
 std::string hostPathOf(const std::string& dosPath) {
   return static_cast<LinuxSystem&>(linuxSystem()).paths().resolve(dosPath).path;

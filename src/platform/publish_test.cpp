@@ -18,15 +18,15 @@ TEST(PublishFile, ByLinkThenByRenameAndNeverOverATakenName) {
   for (bool renameOnly : {false, true}) {
     SCOPED_TRACE(renameOnly ? "rename" : "link");
     TempDir dir;
-    platform::usePublishByRename(renameOnly);
+    platform::PublishMode mode = renameOnly ? platform::PublishMode::RenameOnly : platform::PublishMode::LinkWhereSupported;
     writeWholeFile(".t.tmp", "whole");
     writeWholeFile("7.MSG", "theirs");
 
-    EXPECT_EQ(platform::os().publishFile(".T.TMP", "7.MSG").status, PublishStatus::Exists);
-    EXPECT_EQ(platform::os().publishFile(".T.TMP", "7.msg").status, PublishStatus::Exists) << "other letter case";
+    EXPECT_EQ(platform::os().publishFile(".T.TMP", "7.MSG", mode).status, PublishStatus::Exists);
+    EXPECT_EQ(platform::os().publishFile(".T.TMP", "7.msg", mode).status, PublishStatus::Exists) << "other letter case";
     EXPECT_EQ(readWholeFile("7.MSG"), "theirs");
 
-    platform::PublishResult result = platform::os().publishFile(".T.TMP", "8.MSG");
+    platform::PublishResult result = platform::os().publishFile(".T.TMP", "8.MSG", mode);
     EXPECT_EQ(result.status, PublishStatus::Published);
     EXPECT_EQ(result.linked, !renameOnly);
     EXPECT_EQ(readWholeFile("8.msg"), "whole");
@@ -39,7 +39,6 @@ TEST(PublishFile, ByLinkThenByRenameAndNeverOverATakenName) {
     EXPECT_TRUE(platform::os().removeFile(".T.TMP"));
     EXPECT_TRUE(platform::os().removeFile(".T.TMP")) << "a missing file counts as removed";
   }
-  platform::usePublishByRename(false);
 }
 
 }  // namespace

@@ -125,9 +125,9 @@ class RecordingSystem : public System {
   int runProgram(const std::string& name) override { return inner_.runProgram(name); }
   bool sharingAvailable() override { return inner_.sharingAvailable(); }
   void closeEveryFile() override { inner_.closeEveryFile(); }
-  PublishResult publishFile(const std::string& dosTemp, const std::string& dosTarget) override {
+  PublishResult publishFile(const std::string& dosTemp, const std::string& dosTarget, PublishMode mode) override {
     std::string from = absoluteHostPath(paths_, dosTemp);
-    PublishResult result = inner_.publishFile(dosTemp, dosTarget);
+    PublishResult result = inner_.publishFile(dosTemp, dosTarget, mode);
     if (result.status == PublishStatus::Published)
       log_.put(std::string(result.linked ? "L " : "R ") + from + "\t" + absoluteHostPath(paths_, dosTarget) + "\n");
     return result;

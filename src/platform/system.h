@@ -104,7 +104,10 @@ struct PassedOverName {
   FileKind kind = FileKind::Other;
 };
 
-// Publishing a finished file under its final name.
+// Publishing a finished file under its final name: by a hard link where the
+// file system has them, or only ever by a rename (as on a file system
+// without links; tests choose it to play that case out on one with them).
+enum class PublishMode { LinkWhereSupported, RenameOnly };
 enum class PublishStatus {
   Published,
   Exists,  // the final name is taken (in some letter case): nothing changed
@@ -207,8 +210,10 @@ class System {
   // Gives the finished file at dosTemp the name dosTarget, atomically and
   // never over an existing file: a hard link where the file system has them
   // (the temporary keeps its name and its link count tells that it was
-  // published), otherwise a rename that refuses to replace.
-  [[nodiscard]] virtual PublishResult publishFile(const std::string& dosTemp, const std::string& dosTarget) = 0;
+  // published), otherwise a rename that refuses to replace. RenameOnly
+  // never links.
+  [[nodiscard]] virtual PublishResult publishFile(const std::string& dosTemp, const std::string& dosTarget,
+                                                  PublishMode mode) = 0;
   // False when the file could not be removed (a missing one counts as removed).
   virtual CallResult removeFile(const std::string& dosPath) = 0;
   // Exists, is a directory, and this process may create files in it.
@@ -233,10 +238,6 @@ class System {
   // the process. The kernel drops it when the process ends, however it ends.
   [[nodiscard]] virtual RunLock holdRunLock(const std::string& dosPath) = 0;
 };
-
-// Tests: the Linux system publishes by rename as on a file system without
-// hard links (a setting of that system).
-void usePublishByRename(bool renameOnly);
 
 // The system's text for an error number ("Permission denied"), and for
 // lockedByOtherProgram "locked by another program".

@@ -270,6 +270,9 @@ int runHarlow() {
   fatalRecord.config = &config;
   std::vector<std::string> faults = readConfiguration(config);
   if (!faults.empty()) fatalError("%s", faults.front().c_str());
+  // Every shared call waits through the system in force; HARLOW.CFG itself
+  // was read under the same default.
+  platform::os().retryPolicy = config.retryPolicy;
   if (config.logFile.empty()) log.withoutFile();
   log.setLevel(config.logLevel);
   openLogIfNamed();
