@@ -38,9 +38,9 @@ void store32(uint8_t* p, uint32_t value) {
 // file is ours.
 constexpr int64_t markSize = 4;
 
-std::vector<Entry> readEntries(ConferenceWork& work) {
-  StreamHandle& journal = work.journal.stream;
-  std::string& journalName = work.journal.name;
+std::vector<Entry> readEntries(JournalFile& file) {
+  StreamHandle& journal = file.stream;
+  const std::string& journalName = file.name;
 
   std::vector<Entry> entries;
   int32_t length = fileLength(journal.get());
@@ -54,16 +54,16 @@ std::vector<Entry> readEntries(ConferenceWork& work) {
     const uint8_t* p = bytes.data() + at;
     entries.push_back({load32(p), static_cast<int32_t>(load32(p + 4)), static_cast<int32_t>(load32(p + 8))});
   }
-  work.journal.end = markSize + static_cast<int64_t>(entries.size() * entrySize);
+  file.end = markSize + static_cast<int64_t>(entries.size() * entrySize);
   return entries;
 }
 
 std::string nameOfJournal(int16_t conference) { return std::to_string(conference) + ".PND"; }
 
 // Marks the import as begun, durably, name and all.
-void writeMark(ConferenceWork& work, bool created) {
-  StreamHandle& journal = work.journal.stream;
-  std::string& journalName = work.journal.name;
+void writeMark(JournalFile& file, bool created) {
+  StreamHandle& journal = file.stream;
+  const std::string& journalName = file.name;
 
   uint8_t mark[markSize] = {'P', 'N', 'D', 1};
   if (!journal->seek(0, platform::SeekFrom::Start) || lockedWrite(mark, markSize, 1, journal.get()) != 1 ||
@@ -80,19 +80,69 @@ bool textWhole(Stream* textFile, int32_t textSize, const MessageHeaderRecord& he
          last == '\0';
 }
 
-// Cuts off the trailing headers a power cut left without their text (only
-// whole records are looked at), and
-// moves the conference's counter up to the last header. Returns the headers.
-int16_t mendMessageBase(VelmorBase& base, ConferenceWork& work, Stream* textFile) {
-  HeaderFile& headerFile = work.headerFile;
-  int16_t conference = work.conference;
+bool ours(const std::vector<Entry>& entries, int32_t number) {
+  return std::any_of(entries.begin(), entries.end(),
+                     [number](const Entry& e) { return e.first != 0 && e.first <= number && number <= e.last; });
+}
 
-  int32_t textSize = fileLength(textFile);
+// The settlement of one conference's journal, over the conference's files
+// and the base, with the text file open for its length.
+class JournalSettlement {
+ public:
+  JournalSettlement(VelmorBase& base, ConferenceWork& work) : base_(base), work_(work) {}
+  void run();
+
+ private:
+  bool openJournal();
+  int16_t mendMessageBase();
+  bool posted(int32_t number);
+  void enterEntries(const std::vector<Entry>& entries, int16_t records);
+  void movePointerOverOwnPostings(const std::vector<Entry>& valid, int16_t records);
+
+  VelmorBase& base_;
+  ConferenceWork& work_;
+  StreamHandle textFile_;
+  int32_t textSize_ = 0;
+};
+
+void JournalSettlement::run() {
+  JournalFile& journal = work_.journal;
+  bool existed = openJournal();
+  bool marked = fileLength(journal.stream.get()) >= markSize;
+  std::vector<Entry> entries = readEntries(journal);
+
+  work_.headerFile.open(work_.headerPath);
+  textFile_ = openMessageTextFile(work_.textPath);
+  int16_t records = mendMessageBase();
+  if (!entries.empty()) enterEntries(entries, records);
+  textFile_.reset();
+  work_.headerFile.close();
+  if (!marked) writeMark(journal, !existed);
+}
+
+// Opens the journal, created when missing; whether it was there before.
+bool JournalSettlement::openJournal() {
+  JournalFile& journal = work_.journal;
+  journal.stream.reset();
+  journal.name = nameOfJournal(work_.conference);
+  bool existed = platform::os().pathFacts(journal.name).exists;
+  OpenFailure failure;
+  journal.stream = openOrCreateShared(journal.name, ShareMode::DenyWrite, &failure);
+  if (!journal.stream) fatalSystemError(failure.error, journal.name, "Unable to open: %s", journal.name.c_str());
+  return existed;
+}
+
+// Cuts off the trailing headers a power cut left without their text (only
+// whole records are looked at), and moves the conference's counter up to
+// the last header. Returns the headers.
+int16_t JournalSettlement::mendMessageBase() {
+  HeaderFile& headerFile = work_.headerFile;
+  textSize_ = fileLength(textFile_.get());
   int16_t records = headerFile.usableCount();
   int16_t whole = records;
   while (whole > 0) {
     headerFile.read(whole);
-    if (textWhole(textFile, textSize, headerFile.record)) break;
+    if (textWhole(textFile_.get(), textSize_, headerFile.record)) break;
     --whole;
   }
   if (whole < records && !headerFile.stream->truncate(int64_t{whole} * MessageHeaderRecord::size))
@@ -102,34 +152,42 @@ int16_t mendMessageBase(VelmorBase& base, ConferenceWork& work, Stream* textFile
   headerFile.read(whole);
   int32_t last = headerFile.record.msgNumber();
   // Read afresh before it is written: another node may be posting.
-  work.readRecord(base);
-  if (work.record.highestMsgNumber() < last) {
-    base.conferenceFile.record.setHighestMsgNumber(last);
-    base.writeConferenceRecord(conference);
-    work.record = base.conferenceFile.record;
+  work_.readRecord(base_);
+  if (work_.record.highestMsgNumber() < last) {
+    base_.conferenceFile.record.setHighestMsgNumber(last);
+    base_.writeConferenceRecord(work_.conference);
+    work_.record = base_.conferenceFile.record;
   }
   return whole;
 }
 
 // Whether the posting numbered `number` is in the base with its text.
-bool posted(HeaderFile& headerFile, int32_t number, Stream* textFile, int32_t textSize) {
-
+bool JournalSettlement::posted(int32_t number) {
+  HeaderFile& headerFile = work_.headerFile;
   int16_t k = headerFile.findFirstFrom(number);
   if (k == -1) return false;
   headerFile.read(k);
-  return headerFile.record.msgNumber() == number && textWhole(textFile, textSize, headerFile.record);
+  return headerFile.record.msgNumber() == number && textWhole(textFile_.get(), textSize_, headerFile.record);
 }
 
-bool ours(const std::vector<Entry>& entries, int32_t number) {
-  return std::any_of(entries.begin(), entries.end(),
-                     [number](const Entry& e) { return e.first != 0 && e.first <= number && number <= e.last; });
+// An entry whose posting is in the base goes into the ring (once); one
+// whose posting is not is dropped, and its message is posted again.
+void JournalSettlement::enterEntries(const std::vector<Entry>& entries, int16_t records) {
+  std::vector<Entry> valid;
+  for (const Entry& entry : entries) {
+    if (entry.first != 0 && !posted(entry.last)) continue;
+    valid.push_back(entry);
+    const uint32_t* crcs = work_.ring.live().crcs;
+    if (std::find(crcs, crcs + ringSlots, entry.crc) == crcs + ringSlots) work_.ring.add(entry.crc);
+  }
+  movePointerOverOwnPostings(valid, records);
 }
 
 // Our own postings just above the pointer were never the export's to send.
-void movePointerOverOwnPostings(ConferenceWork& work, const std::vector<Entry>& valid, int16_t records) {
-  HeaderFile& headerFile = work.headerFile;
-  HighPointerFile& pointerFile = work.pointerFile;
-  int16_t conference = work.conference;
+void JournalSettlement::movePointerOverOwnPostings(const std::vector<Entry>& valid, int16_t records) {
+  HeaderFile& headerFile = work_.headerFile;
+  HighPointerFile& pointerFile = work_.pointerFile;
+  int16_t conference = work_.conference;
 
   pointerFile.open("");
   int32_t pointer = pointerFile.read(conference), moved = pointer;
@@ -162,39 +220,7 @@ void cutTornHeader(const VelmorBase& base, int16_t conference) {
                      headerFile.storedPath.c_str());
 }
 
-void settleImportJournal(VelmorBase& base, ConferenceWork& work) {
-  StreamHandle& journal = work.journal.stream;
-  std::string& journalName = work.journal.name;
-  HeaderFile& headerFile = work.headerFile;
-  int16_t conference = work.conference;
-
-  journal.reset();
-  journalName = nameOfJournal(conference);
-  bool existed = platform::os().pathFacts(journalName).exists;
-  OpenFailure failure;
-  journal = openOrCreateShared(journalName, ShareMode::DenyWrite, &failure);
-  if (!journal) fatalSystemError(failure.error, journalName, "Unable to open: %s", journalName.c_str());
-  bool marked = fileLength(journal.get()) >= markSize;
-  std::vector<Entry> entries = readEntries(work);
-
-  headerFile.open(work.headerPath);
-  StreamHandle textFile = openMessageTextFile(work.textPath);
-  int16_t records = mendMessageBase(base, work, textFile.get());
-  if (!entries.empty()) {
-    int32_t textSize = fileLength(textFile.get());
-    std::vector<Entry> valid;
-    for (const Entry& entry : entries) {
-      if (entry.first != 0 && !posted(headerFile, entry.last, textFile.get(), textSize)) continue;
-      valid.push_back(entry);
-      const uint32_t* crcs = work.ring.live().crcs;
-      if (std::find(crcs, crcs + ringSlots, entry.crc) == crcs + ringSlots) work.ring.add(entry.crc);
-    }
-    movePointerOverOwnPostings(work, valid, records);
-  }
-  textFile.reset();
-  headerFile.close();
-  if (!marked) writeMark(work, !existed);
-}
+void settleImportJournal(VelmorBase& base, ConferenceWork& work) { JournalSettlement(base, work).run(); }
 
 bool tryNoteImportedMessage(ConferenceWork& work, uint32_t crc, int32_t firstNumber, int32_t lastNumber) {
   StreamHandle& journal = work.journal.stream;
