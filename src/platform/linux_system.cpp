@@ -405,8 +405,12 @@ std::string hostPathOf(const std::string& dosPath) {
   return static_cast<LinuxSystem&>(linuxSystem()).paths().resolve(dosPath).path;
 }
 
-System& os() { return installed ? *installed : linuxSystem(); }
+// Every transfer asks for the system in force, several times: a plain load.
+System& os() {
+  if (installed == nullptr) installed = &linuxSystem();
+  return *installed;
+}
 
-void installSystem(System* system) { installed = system; }
+void installSystem(System* system) { installed = system != nullptr ? system : &linuxSystem(); }
 
 }  // namespace platform

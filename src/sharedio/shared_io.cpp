@@ -13,9 +13,10 @@ std::string buildDataPath(const std::string& directory, const std::string& name)
 }
 
 StreamHandle openShared(const std::string& path, const char* mode, ShareMode share, OpenFailure* failure) {
+  platform::System& system = platform::os();
   OpenFailure last;
-  for (int attempt = 0; attempt < retryPolicy().attempts; ++attempt) {
-    platform::OpenResult result = platform::os().open(path, mode, share);
+  for (int attempt = 0; attempt < system.retryPolicy.attempts; ++attempt) {
+    platform::OpenResult result = system.open(path, mode, share);
     last = {result.status, result.error, result.kind};
     if (result.status == platform::OpenStatus::Opened) {
       if (failure) *failure = last;
@@ -24,7 +25,7 @@ StreamHandle openShared(const std::string& path, const char* mode, ShareMode sha
     // Only a sharing conflict ends when the other program lets go; a missing
     // file, a permission error or a read-only file system stays as it is.
     if (result.status != platform::OpenStatus::Busy) break;
-    platform::os().pause(retryPolicy().pauseMilliseconds);
+    system.pause(system.retryPolicy.pauseMilliseconds);
   }
   if (failure) *failure = last;
   return nullptr;
@@ -53,10 +54,11 @@ StreamHandle openOrCreateShared(const std::string& path, ShareMode share, OpenFa
 }
 
 bool lockRegion(Stream* stream, int64_t offset, int64_t length) {
-  if (!sharingActive() || length == 0) return true;
-  for (int attempt = 0; attempt < retryPolicy().attempts; ++attempt) {
+  platform::System& system = platform::os();
+  if (!system.sharingActive || length == 0) return true;
+  for (int attempt = 0; attempt < system.retryPolicy.attempts; ++attempt) {
     if (stream->tryLock(offset, length)) return true;
-    platform::os().pause(retryPolicy().pauseMilliseconds);
+    system.pause(system.retryPolicy.pauseMilliseconds);
   }
   return false;
 }
