@@ -1,9 +1,11 @@
 #include "display/screen_primitives.h"
 
 #include <array>
-#include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
+
+#include "platform/system.h"
 
 namespace {
 
@@ -48,7 +50,9 @@ struct Display {
   // waits, and is drawn by the next change after it or before anyone can
   // look (input, a child program, a wait, the end).
   bool pending = false;
-  std::chrono::steady_clock::time_point lastShown{};
+  // When the terminal was last written, by the system's monotonic clock;
+  // nothing yet: the first change is drawn at once.
+  std::optional<int64_t> lastShown;
   MouseState mouse;  // as readMouse last found it
   // The user's screen, kept from the start of the run until it is put back.
   struct UserScreen {
@@ -62,7 +66,7 @@ struct Display {
 
 // 25 frames a second: the counters of a fast run still visibly move, while
 // drawing costs a few per cent of it instead of doubling it.
-constexpr std::chrono::milliseconds frameInterval(40);
+constexpr int64_t frameNanoseconds = 40'000'000;
 
 Display display;
 
@@ -72,7 +76,7 @@ platform::Terminal& currentTerminal() {
 
 void show() {
   display.pending = false;
-  display.lastShown = std::chrono::steady_clock::now();
+  display.lastShown = platform::os().monotonicNanoseconds();
   platform::ScreenImage image;
   image.cells = display.video.data();
   image.rows = screenRows;
@@ -85,7 +89,7 @@ void show() {
 
 void render() {
   if (!currentTerminal().interactive()) return;  // nobody to show it to
-  if (std::chrono::steady_clock::now() - display.lastShown < frameInterval) {
+  if (display.lastShown && platform::os().monotonicNanoseconds() - *display.lastShown < frameNanoseconds) {
     display.pending = true;
     return;
   }
@@ -366,7 +370,7 @@ void useTerminal(platform::Terminal* terminal) {
   display.remembered = {-1, -1};
   display.terminal = terminal;
   display.pending = false;
-  display.lastShown = {};
+  display.lastShown.reset();
   display.mouse = MouseState{};
   display.user = {};
 }

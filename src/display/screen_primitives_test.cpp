@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/fake_terminal.h"
+#include "fake_system.h"
 
 namespace {
 
@@ -188,6 +189,22 @@ TEST(ScreenCells, ChangesWithinAFrameWaitAndAreDrawnBeforeInput) {
   int beforeClose = screen.terminal.shows;
   closeTextScreen();
   EXPECT_EQ(screen.terminal.shows, beforeClose + 1) << "before the end";
+}
+
+// Frames are counted on the system's monotonic clock: a change within 40 ms
+// of the last drawing waits, and the first change a frame later is drawn
+// with it.
+TEST(ScreenCells, AChangeWaitsUntilAFrameHasPassedOnTheSystemsClock) {
+  testing_support::HostSystemWithClock clock;
+  FakeScreen screen;
+  putCharacter(1, 1, 'a');
+  int drawn = screen.terminal.shows;
+  clock.now += 39'999'999;
+  putCharacter(1, 2, 'b');
+  EXPECT_EQ(screen.terminal.shows, drawn) << "within the frame";
+  clock.now += 1;
+  putCharacter(1, 3, 'c');
+  EXPECT_EQ(screen.terminal.shows, drawn + 1) << "a frame later";
 }
 
 TEST(ScreenCursor, HidingAndShowingKeepsTheShapeFirstSeen) {
