@@ -63,6 +63,9 @@ class RunProgress {
   virtual void ignoredLine(int /*lineNumber*/, const std::string& /*text*/, const std::string& /*reason*/) {}
   // One message exported, posted, passed over or refused, as it happens.
   virtual void messageHandled(MessageFate /*fate*/, const MessageSummary& /*message*/) {}
+  // False when messageHandled drops every call: the passes then spare
+  // themselves the summaries' texts.
+  virtual bool followsMessages() const { return true; }
   // A file of the echo directory the import left where it lies, and why
   // (a stray name, a file another program is still writing).
   virtual void leftAlone(const std::string& /*fileName*/, const std::string& /*why*/) {}

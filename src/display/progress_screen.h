@@ -25,6 +25,7 @@ class ProgressScreen : public RunProgress {
   void importStarted() override;
   void imported(int32_t partsTotal) override;
   void conferenceFinished(const ConferenceCounts& counts) override;
+  bool followsMessages() const override { return false; }
 
  private:
   // A "\n" ends the line, scrolling the list when it is full.

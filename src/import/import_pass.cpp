@@ -171,6 +171,16 @@ void importStoredMessage(ImportPosting& posting, StoredMessageWaits& waits, cons
   MsgBuffer& msgBuffer = work.msgBuffer;
   BodyBuffer& bodyBuffer = work.bodyBuffer;
   HeaderFile& headerFile = work.headerFile;
+  // What became of the message, told with its header's texts to whoever
+  // follows the messages (nobody, below LOGLEVEL=2: then nothing is built).
+  bool followed = progress.followsMessages();
+  auto tell = [&](MessageFate fate, int32_t parts = 0) {
+    if (!followed) return;
+    MessageSummary summary = summaryOf(msgBuffer, foundName);
+    summary.parts = parts;
+    if (parts > 0) summary.velmorNumber = headerFile.record.msgNumber();  // the last part's
+    progress.messageHandled(fate, summary);
+  };
   StoredRead read = readStoredMessage(storedMessagePath(work.directory, foundName), msgBuffer, waits,
                                       config.stillWritingQuietSeconds);
   if (read.result == ReadResult::StillBeingWritten) {
@@ -181,13 +191,13 @@ void importStoredMessage(ImportPosting& posting, StoredMessageWaits& waits, cons
     ++(read.notAFile ? counts.notFiles : counts.unreadable);
     progress.leftAlone(foundName, read.why);
   }
-  if (read.result == ReadResult::PassedBy) progress.messageHandled(MessageFate::NoText, MessageSummary{foundName});
+  if (read.result == ReadResult::PassedBy && followed) progress.messageHandled(MessageFate::NoText, {foundName});
   if (read.result != ReadResult::Read) return;
   ++counts.read;
   uint32_t crc = prepareImportedText(msgBuffer.text, bodyBuffer.text);
   if (work.ring.findInSorted(crc) != -1) {
     ++(ownExport ? counts.ownExports : counts.duplicates);
-    progress.messageHandled(ownExport ? MessageFate::OwnExport : MessageFate::Duplicate, summaryOf(msgBuffer, foundName));
+    tell(ownExport ? MessageFate::OwnExport : MessageFate::Duplicate);
     return;
   }
   // From here on the message counts as seen, whatever the tests below decide.
@@ -211,20 +221,17 @@ void importStoredMessage(ImportPosting& posting, StoredMessageWaits& waits, cons
   // postings (import_journal.h).
   noteImportedMessage(work, crc, firstNumber, lastNumber);
   finishStoredMessage(posting);
-  MessageSummary summary = summaryOf(msgBuffer, foundName);
   if (verdict == HeaderVerdict::MailerReport) {
     ++counts.mailerReports;
-    progress.messageHandled(MessageFate::MailerReport, summary);
+    tell(MessageFate::MailerReport);
   }
   if (verdict == HeaderVerdict::RefusedByAddress) {
     ++counts.refusedByAddress;
-    progress.messageHandled(MessageFate::RefusedByAddress, summary);
+    tell(MessageFate::RefusedByAddress);
   }
   if (verdict != HeaderVerdict::Taken || counts.parts == partsBefore) return;
   ++counts.posted;
-  summary.parts = counts.parts - partsBefore;
-  summary.velmorNumber = headerFile.record.msgNumber();  // the last part's
-  progress.messageHandled(MessageFate::Posted, summary);
+  tell(MessageFate::Posted, counts.parts - partsBefore);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ class ProgressTee : public RunProgress {
     first_.messageHandled(fate, message);
     second_.messageHandled(fate, message);
   }
+  bool followsMessages() const override { return first_.followsMessages() || second_.followsMessages(); }
   void leftAlone(const std::string& fileName, const std::string& why) override {
     first_.leftAlone(fileName, why);
     second_.leftAlone(fileName, why);

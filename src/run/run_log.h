@@ -39,6 +39,7 @@ class RunLog : public RunProgress {
   void runStarted() override;
   void ignoredLine(int lineNumber, const std::string& text, const std::string& reason) override;
   void messageHandled(MessageFate fate, const MessageSummary& message) override;
+  bool followsMessages() const override { return level_ >= 2; }
   void leftAlone(const std::string& fileName, const std::string& why) override;
   void warning(const std::string& text) override;
   void fatal(const std::string& phase, const std::string& message) override;
