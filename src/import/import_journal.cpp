@@ -206,7 +206,7 @@ void cutTornHeader(const VelmorBase& base, int16_t conference) {
   constexpr int64_t recordSize = MessageHeaderRecord::size;
   if (!facts.exists || facts.directory || facts.size % recordSize == 0) return;
   HeaderFile headerFile;
-  headerFile.open(base, conference);
+  headerFile.open(header);
   if (!headerFile.stream->truncate(facts.size / recordSize * recordSize))
     fatalSystemError(headerFile.stream->lastError(), headerFile.storedPath, "Disk write error: %s!",
                      headerFile.storedPath.c_str());

@@ -9,7 +9,6 @@
 #include "bbsdata/message_base.h"
 #include "bbsdata/own_postings.h"
 #include "bbsdata/user_files.h"
-#include "bbsdata/velmor_files.h"
 #include "bbsdata/velmor_paths.h"
 #include "fidomsg/dupe_ring.h"
 #include "sharedio/system_fault.h"
@@ -55,7 +54,7 @@ bool takeBackPart(ImportPosting& posting, const PartUndo& part) {
     Stream* text = work.textFile.get();
     int64_t length = fileLength(text);
     if (length > part.textEnd || !lockedTruncate(text, part.textStart))
-      tell(posting, "Text left unused in " + posting.base->dataPath(messageTextFileName(posting.conference)) + " at " +
+      tell(posting, "Text left unused in " + work.textPath + " at " +
                         std::to_string(part.textStart));
   }
   return true;
@@ -128,8 +127,7 @@ void postImportedMessage(ImportPosting& posting) {
   part.textStart = placement.textOffset;
   part.textEnd = int64_t{placement.textOffset} + placement.textLength;
   if (!placement.written) {
-    std::string path = posting.base->dataPath(messageTextFileName(conference));
-    fatalSystemError(streamError(textFile), path, "Disk write error: %s!", path.c_str());
+    fatalSystemError(streamError(textFile), work.textPath, "Disk write error: %s!", work.textPath.c_str());
   }
 
   // Read afresh for every part: other nodes post into the conference too.
