@@ -247,7 +247,6 @@ void importConference(VelmorBase& base, ConferenceWork& work, const RunConfig& c
   ImportPosting posting;
   posting.base = &base;
   posting.work = &work;
-  posting.conference = work.conference;
   posting.progress = &progress;
   posting.counts = &counts;
 
