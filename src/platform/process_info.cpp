@@ -1,7 +1,5 @@
 #include "platform/process_info.h"
 
-#include "platform/system.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
