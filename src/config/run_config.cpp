@@ -33,6 +33,7 @@ constexpr KeyName keyNames[] = {
 // Everything one reading of the file keeps while it goes: the configuration
 // it fills, the switches as written, the line it is at and the faults found.
 struct Reader {
+explicit Reader(RunConfig& config) : runConfig(config) {}
 RunConfig& runConfig;
 
 // The switches as last written; only the kept value is judged, like every
@@ -330,7 +331,7 @@ std::vector<std::string> readConfiguration(RunConfig& config) {
   // Starts from the empty configuration, so a second load (the tests load
   // many) sees nothing of the first.
   config = RunConfig{};
-  return Reader{config}.read();
+  return Reader(config).read();
 }
 
 RunConfig loadConfiguration() {

@@ -328,7 +328,9 @@ TEST(ExportPass, ALeftoverMovesThePointerOnlyWhenItProvesToBeOurs) {
     EXPECT_EQ(rig.counts.exported, c.exported);
     EXPECT_EQ(names.size(), c.published);
     EXPECT_EQ(rig.system.fake.find(path) != nullptr, c.left);
-    if (c.left) EXPECT_EQ(rig.bytesOf(path), c.bytes) << "left as it lay";
+    if (c.left) {
+      EXPECT_EQ(rig.bytesOf(path), c.bytes) << "left as it lay";
+    }
     EXPECT_EQ(rig.counts.strayNames, c.passedOver);
   }
 }
@@ -422,7 +424,9 @@ TEST(ExportPass, ABatchStoppedAtAnyStepIsSettledByTheNextRun) {
       std::vector<std::string> once = texts;
       once.erase(std::unique(once.begin(), once.end()), once.end());
       EXPECT_EQ(once, all) << "every message out";
-      if (c.hardLinks) EXPECT_EQ(texts, all) << "none twice";
+      if (c.hardLinks) {
+        EXPECT_EQ(texts, all) << "none twice";
+      }
       EXPECT_LE(texts.size(), all.size() + 1) << "at most one twice";
     }
   }

@@ -188,7 +188,11 @@ void importStoredMessage(ImportPosting& posting, StoredMessageWaits& waits, cons
     ++(read.notAFile ? counts.notFiles : counts.unreadable);
     progress.leftAlone(foundName, read.why);
   }
-  if (read.result == ReadResult::PassedBy && followed) progress.messageHandled(MessageFate::NoText, {foundName});
+  if (read.result == ReadResult::PassedBy && followed) {
+    MessageSummary nameOnly;  // no header to tell of
+    nameOnly.fileName = foundName;
+    progress.messageHandled(MessageFate::NoText, nameOnly);
+  }
   if (read.result != ReadResult::Read) return;
   ++counts.read;
   uint32_t crc = prepareImportedText(msgBuffer.text, bodyBuffer.text);

@@ -162,8 +162,11 @@ TEST(ImportPass, AFileThatCannotBeReadIsLeftAndTheRunGoesOn) {
     EXPECT_EQ(rig.progress.leftAloneLines, std::vector<std::string>{c.logged});
     EXPECT_EQ(rig.counts.notFiles, c.notFiles);
     EXPECT_EQ(rig.counts.unreadable, c.unreadable);
-    for (const std::string& opened : rig.system.fake.opened)
-      if (opened.starts_with("ECHO\\")) EXPECT_TRUE(opened.ends_with(" rb")) << opened << ": only read";
+    for (const std::string& opened : rig.system.fake.opened) {
+      if (opened.starts_with("ECHO\\")) {
+        EXPECT_TRUE(opened.ends_with(" rb")) << opened << ": only read";
+      }
+    }
   }
 }
 

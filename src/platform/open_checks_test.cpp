@@ -45,7 +45,9 @@ TEST(LinuxOpen, OnlyRegularFilesAreOpened) {
     SCOPED_TRACE(std::string(c.name) + " " + c.mode);
     platform::OpenResult result = platform::os().open(c.name, c.mode, platform::ShareMode::DenyNone);
     EXPECT_EQ(result.status, c.status);
-    if (c.status == platform::OpenStatus::NotRegular) EXPECT_EQ(result.kind, c.kind);
+    if (c.status == platform::OpenStatus::NotRegular) {
+      EXPECT_EQ(result.kind, c.kind);
+    }
   }
   EXPECT_EQ(readWholeFile("target.dat"), "target") << "nothing written through the link";
   EXPECT_FALSE(fs::exists("nowhere"));

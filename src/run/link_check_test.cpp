@@ -43,11 +43,12 @@ TEST(LinkCheck, TheEchoDirectoryFirstThenTheHeaderFile) {
     EXPECT_EQ(fault ? fault->what : "", c.what);
     EXPECT_EQ(fault ? fault->reason : "", c.reason);
     EXPECT_TRUE(system.fake.opened.empty()) << "nothing opened, nothing created";
-    if (fault)
+    if (fault) {
       EXPECT_EQ(describeLinkFault(link, *fault).rfind("conference 2 (echo directory ECHO2) passed over: " +
                                                           fault->what + " /",
                                                       0),
                 0u);
+    }
   }
 }
 
