@@ -33,7 +33,6 @@
 #include <thread>
 
 #include "base/fatal_error.h"
-#include "bbsdata/velmor_files.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/user_files.h"
 #include "bbsdata/velmor_files.h"
@@ -108,7 +107,7 @@ void holdFor(std::chrono::milliseconds time) {
 
 int holdRecord(const std::string& velmor, const std::string& file, long record, long size, const char* seconds) {
   detectFileSharing();
-  if (!sharingActive) fatalError("no region locks on this system");
+  if (!sharingActive()) fatalError("no region locks on this system");
   std::string path = velmorDataPath(velmor, file);
   StreamHandle stream = openShared(path, "r+b", ShareMode::DenyNone);
   if (!stream) fatalError("cannot open %s", path.c_str());

@@ -12,6 +12,15 @@
 #include <string>
 #include <string_view>
 
+// A 32-bit little-endian value at p, for the small files that are no
+// record (rings, journals, pointers).
+inline uint32_t loadLittle32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+inline void storeLittle32(uint8_t* p, uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 template <size_t N>
 class RecordBytes {
  public:
@@ -29,15 +38,8 @@ class RecordBytes {
     bytes[offset] = static_cast<uint8_t>(bits);
     bytes[offset + 1] = static_cast<uint8_t>(bits >> 8);
   }
-  int32_t loadInt32(size_t offset) const {
-    uint32_t bits = 0;
-    for (size_t i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(bytes[offset + i]) << (8 * i);
-    return static_cast<int32_t>(bits);
-  }
-  void storeInt32(size_t offset, int32_t value) {
-    auto bits = static_cast<uint32_t>(value);
-    for (size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
-  }
+  int32_t loadInt32(size_t offset) const { return static_cast<int32_t>(loadLittle32(bytes.data() + offset)); }
+  void storeInt32(size_t offset, int32_t value) { storeLittle32(bytes.data() + offset, static_cast<uint32_t>(value)); }
 
   // Bit i of the bit set starting at offset is bit (i mod 8) of byte i div 8.
   int testBit(size_t offset, int bit) const { return (bytes[offset + bit / 8] >> (bit % 8)) & 1; }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/fatal_error.h"
+#include "base/record_bytes.h"
 #include "bbsdata/velmor_files.h"
 #include "sharedio/system_fault.h"
 
@@ -21,9 +22,8 @@ bool HighPointerFile::seekToRecord(int16_t conference) {
 }
 
 size_t HighPointerFile::writeValue(int32_t pointer) {
-  uint32_t value = static_cast<uint32_t>(pointer);
-  uint8_t bytes[recordSize] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                               static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  uint8_t bytes[recordSize];
+  storeLittle32(bytes, static_cast<uint32_t>(pointer));
   return lockedWrite(bytes, recordSize, 1, pointerFile.get());
 }
 
@@ -31,8 +31,7 @@ size_t HighPointerFile::writeValue(int32_t pointer) {
 std::optional<int32_t> HighPointerFile::readValue(int16_t conference) {
   uint8_t bytes[recordSize];
   if (!seekToRecord(conference) || lockedRead(bytes, recordSize, 1, pointerFile.get()) != 1) return std::nullopt;
-  uint32_t value = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-  return static_cast<int32_t>(value);
+  return static_cast<int32_t>(loadLittle32(bytes));
 }
 
 void HighPointerFile::open(const std::string& directory) {

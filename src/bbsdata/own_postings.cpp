@@ -3,22 +3,11 @@
 #include <algorithm>
 
 #include "base/fatal_error.h"
+#include "base/record_bytes.h"
 #include "platform/crc32.h"
 #include "platform/system.h"
 #include "sharedio/shared_io.h"
 #include "sharedio/system_fault.h"
-
-namespace {
-
-void store32(uint8_t* bytes, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t load32(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-}
-
-}  // namespace
 
 std::string ownPostingsFileName(int16_t conference) { return std::to_string(conference) + ".OWN"; }
 
@@ -45,8 +34,8 @@ int64_t OwnPostingsFile::append(int16_t conference, const OwnPosting& entry) {
   // After the last whole entry: a partial one left by a crash is written over.
   int64_t at = fileLength(ownFile.get()) / ownPostingSize * ownPostingSize;
   uint8_t bytes[ownPostingSize];
-  store32(bytes, static_cast<uint32_t>(entry.msgNumber));
-  store32(bytes + 4, entry.fingerprint);
+  storeLittle32(bytes, static_cast<uint32_t>(entry.msgNumber));
+  storeLittle32(bytes + 4, entry.fingerprint);
   if (!ownFile->seek(at, platform::SeekFrom::Start) || lockedWrite(bytes, sizeof bytes, 1, ownFile.get()) != 1)
     fatalSystemError(streamError(ownFile.get()), name, "Disk write error: %s!", name.c_str());
   return at;
@@ -88,7 +77,7 @@ std::vector<OwnPosting> readOwnPostings(int16_t conference) {
     fatalSystemError(file->lastError(), name, "Disk read error: %s", name.c_str());
   for (int64_t i = 0; i < count; ++i) {
     const uint8_t* entry = bytes.data() + i * ownPostingSize;
-    entries.push_back({static_cast<int32_t>(load32(entry)), load32(entry + 4)});
+    entries.push_back({static_cast<int32_t>(loadLittle32(entry)), loadLittle32(entry + 4)});
   }
   // Posted in rising order; sorted all the same, for the export's search.
   std::stable_sort(entries.begin(), entries.end(),

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/fatal_error.h"
+#include "base/record_bytes.h"
 #include "platform/system.h"
 #include "sharedio/shared_io.h"
 #include "sharedio/system_fault.h"
@@ -12,25 +13,16 @@ namespace {
 
 std::string ringFileName(int16_t conference) { return std::to_string(conference) + ".CRC"; }
 
-uint32_t load32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-void store32(uint8_t* p, uint32_t value) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 void decodeRing(const uint8_t* bytes, DupeRing& ring) {
   // A next slot out of range (a damaged or foreign file) is brought back
   // into it, so no value is ever stored outside the 5,000 slots.
-  ring.nextSlot = load32(bytes) % ringSlots;
-  for (int i = 0; i < ringSlots; ++i) ring.crcs[i] = load32(bytes + 4 + 4 * i);
+  ring.nextSlot = loadLittle32(bytes) % ringSlots;
+  for (int i = 0; i < ringSlots; ++i) ring.crcs[i] = loadLittle32(bytes + 4 + 4 * i);
 }
 
 void encodeRing(const DupeRing& ring, uint8_t* bytes) {
-  store32(bytes, ring.nextSlot);
-  for (int i = 0; i < ringSlots; ++i) store32(bytes + 4 + 4 * i, ring.crcs[i]);
+  storeLittle32(bytes, ring.nextSlot);
+  for (int i = 0; i < ringSlots; ++i) storeLittle32(bytes + 4 + 4 * i, ring.crcs[i]);
 }
 
 // A missing ring is written whole under a temporary name and then given its
@@ -77,7 +69,6 @@ StreamHandle openRingForWriting(const std::string& name) {
   if (!file) fatalSystemError(failure.error, name, "Disk write error: %s!", name.c_str());
   return file;
 }
-
 
 }  // namespace
 
@@ -144,8 +135,8 @@ void DupeRingFile::save(int16_t conference) {
 bool DupeRingFile::tryStoreEntry() {
   if (!ringFile) return true;
   uint8_t next[4], value[4];
-  store32(next, dupeRing->nextSlot);
-  store32(value, dupeRing->crcs[lastFilledSlot]);
+  storeLittle32(next, dupeRing->nextSlot);
+  storeLittle32(value, dupeRing->crcs[lastFilledSlot]);
   WritePiece pieces[] = {{0, next, 4}, {4 + 4 * int64_t{lastFilledSlot}, value, 4}};
   return lockedWritePieces(pieces, 2, ringFile.get());
 }

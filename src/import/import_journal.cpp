@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "base/record_bytes.h"
 #include "bbsdata/high_pointer_file.h"
 #include "bbsdata/message_base.h"
 #include "bbsdata/velmor_files.h"
@@ -22,15 +23,6 @@ struct Entry {
   uint32_t crc;
   int32_t first, last;
 };
-
-uint32_t load32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-void store32(uint8_t* p, uint32_t value) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 // The journal begins with a 4-byte mark, written and synced before the
 // conference's first posting: while it is there, an import of ours into the
@@ -52,7 +44,7 @@ std::vector<Entry> readEntries(JournalFile& file) {
   size_t at = markSize;
   for (; at + entrySize <= bytes.size(); at += entrySize) {
     const uint8_t* p = bytes.data() + at;
-    entries.push_back({load32(p), static_cast<int32_t>(load32(p + 4)), static_cast<int32_t>(load32(p + 8))});
+    entries.push_back({loadLittle32(p), static_cast<int32_t>(loadLittle32(p + 4)), static_cast<int32_t>(loadLittle32(p + 8))});
   }
   file.end = markSize + static_cast<int64_t>(entries.size() * entrySize);
   return entries;
@@ -214,7 +206,7 @@ void cutTornHeader(const VelmorBase& base, int16_t conference) {
   constexpr int64_t recordSize = MessageHeaderRecord::size;
   if (!facts.exists || facts.directory || facts.size % recordSize == 0) return;
   HeaderFile headerFile;
-  headerFile.open(base, conference);
+  headerFile.open(header);
   if (!headerFile.stream->truncate(facts.size / recordSize * recordSize))
     fatalSystemError(headerFile.stream->lastError(), headerFile.storedPath, "Disk write error: %s!",
                      headerFile.storedPath.c_str());
@@ -227,9 +219,9 @@ bool tryNoteImportedMessage(ConferenceWork& work, uint32_t crc, int32_t firstNum
 
   if (!journal) return true;
   uint8_t bytes[entrySize];
-  store32(bytes, crc);
-  store32(bytes + 4, static_cast<uint32_t>(firstNumber));
-  store32(bytes + 8, static_cast<uint32_t>(lastNumber));
+  storeLittle32(bytes, crc);
+  storeLittle32(bytes + 4, static_cast<uint32_t>(firstNumber));
+  storeLittle32(bytes + 8, static_cast<uint32_t>(lastNumber));
   // A plain write: the journal is held deny-write, no other program writes
   // it, and a region lock around each entry would cost more than the entry.
   if (!journal->seek(work.journal.end, platform::SeekFrom::Start) || journal->write(bytes, entrySize, 1) != 1) return false;
@@ -244,7 +236,6 @@ void noteImportedMessage(ConferenceWork& work, uint32_t crc, int32_t firstNumber
   if (!tryNoteImportedMessage(work, crc, firstNumber, lastNumber))
     fatalSystemError(journal->lastError(), journalName, "Disk write error: %s!", journalName.c_str());
 }
-
 
 void clearImportJournal(ConferenceWork& work) {
   StreamHandle& journal = work.journal.stream;

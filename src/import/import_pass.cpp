@@ -3,13 +3,10 @@
 #include <string>
 
 #include "base/fatal_error.h"
-#include "bbsdata/velmor_files.h"
-#include "bbsdata/message_base.h"
-#include "bbsdata/velmor_files.h"
-#include "bbsdata/velmor_paths.h"
 #include "bbsdata/high_pointer_file.h"
-#include "bbsdata/velmor_paths.h"
+#include "bbsdata/message_base.h"
 #include "bbsdata/own_postings.h"
+#include "bbsdata/velmor_files.h"
 #include "config/run_config.h"
 #include "fidomsg/dupe_ring.h"
 #include "fidomsg/echo_directory.h"
@@ -61,7 +58,7 @@ void syncPostings(VelmorBase& base, ConferenceWork& work) {
     Stream* stream;
     std::string path;
   };
-  File files[] = {{work.textFile.get(), base.dataPath(messageTextFileName(work.conference))},
+  File files[] = {{work.textFile.get(), work.textPath},
                   {headerFile.stream.get(), headerFile.storedPath},
                   {base.conferenceFile.stream.get(), base.conferenceFile.storedPath},
                   {base.systemFile.stream.get(), base.systemFile.storedPath},
@@ -250,7 +247,6 @@ void importConference(VelmorBase& base, ConferenceWork& work, const RunConfig& c
   ImportPosting posting;
   posting.base = &base;
   posting.work = &work;
-  posting.conference = work.conference;
   posting.progress = &progress;
   posting.counts = &counts;
 

@@ -9,7 +9,6 @@
 #include "bbsdata/message_base.h"
 #include "bbsdata/own_postings.h"
 #include "bbsdata/user_files.h"
-#include "bbsdata/velmor_files.h"
 #include "bbsdata/velmor_paths.h"
 #include "fidomsg/dupe_ring.h"
 #include "sharedio/system_fault.h"
@@ -21,7 +20,9 @@ void tell(ImportPosting& posting, const std::string& text) {
   if (posting.progress) posting.progress->warning(text);
 }
 
-std::string conferenceText(const ImportPosting& posting) { return "conference " + std::to_string(posting.conference); }
+std::string conferenceText(const ImportPosting& posting) {
+  return "conference " + std::to_string(posting.work->conference);
+}
 
 // Takes one part back, the last step first. False when the part has to
 // stay: another program's header record lies after its own.
@@ -37,14 +38,14 @@ bool takeBackPart(ImportPosting& posting, const PartUndo& part) {
     if (!restoreCounter(*change)) tell(posting, "A counter of " + change->file->storedPath + " could not be set back");
   if (part.ownEntryAt >= 0 && !work.ownPostings.takeBack(part.ownEntryAt))
     tell(posting, "The entry of message " + std::to_string(part.number) + " in " +
-                      ownPostingsFileName(posting.conference) + " could not be taken back");
+                      ownPostingsFileName(work.conference) + " could not be taken back");
   if (part.pointerMoved) {
-    if (!work.pointerFile.restore(posting.conference, part.number, part.pointerBefore))
+    if (!work.pointerFile.restore(work.conference, part.number, part.pointerBefore))
       tell(posting, "The HARLOW.HGH pointer of " + conferenceText(posting) + " could not be set back");
     posting.highPointer = part.pointerBefore;
   }
   if (part.number != 0) {
-    CounterChange counter{&posting.base->conferenceFile, posting.conference,
+    CounterChange counter{&posting.base->conferenceFile, work.conference,
                           static_cast<int32_t>(ConferenceRecord::highestMsgNumberOffset), 4, part.number - 1,
                           part.number};
     if (!restoreCounter(counter))
@@ -55,8 +56,7 @@ bool takeBackPart(ImportPosting& posting, const PartUndo& part) {
     Stream* text = work.textFile.get();
     int64_t length = fileLength(text);
     if (length > part.textEnd || !lockedTruncate(text, part.textStart))
-      tell(posting, "Text left unused in " + posting.base->dataPath(messageTextFileName(posting.conference)) + " at " +
-                        std::to_string(part.textStart));
+      tell(posting, "Text left unused in " + work.textPath + " at " + std::to_string(part.textStart));
   }
   return true;
 }
@@ -113,8 +113,8 @@ void postImportedMessage(ImportPosting& posting) {
   if (byItself) beginStoredMessage(posting);
   posting.undo.parts.emplace_back();
   PartUndo& part = posting.undo.parts.back();
-  int16_t conference = posting.conference;
   ConferenceWork& work = *posting.work;
+  int16_t conference = work.conference;
   HeaderFile& headerFile = work.headerFile;
   HighPointerFile& pointerFile = work.pointerFile;
   Stream* textFile = work.textFile.get();
@@ -128,8 +128,7 @@ void postImportedMessage(ImportPosting& posting) {
   part.textStart = placement.textOffset;
   part.textEnd = int64_t{placement.textOffset} + placement.textLength;
   if (!placement.written) {
-    std::string path = posting.base->dataPath(messageTextFileName(conference));
-    fatalSystemError(streamError(textFile), path, "Disk write error: %s!", path.c_str());
+    fatalSystemError(streamError(textFile), work.textPath, "Disk write error: %s!", work.textPath.c_str());
   }
 
   // Read afresh for every part: other nodes post into the conference too.

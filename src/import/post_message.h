@@ -44,7 +44,6 @@ struct StoredMessageUndo {
 struct ImportPosting {
   VelmorBase* base = nullptr;  // the run's, for the conference, system and user records
   ConferenceWork* work = nullptr;  // its files (the text file open for the pass) and buffers
-  int16_t conference = 0;
   RunProgress* progress = nullptr;
   ConferenceCounts* counts = nullptr;  // parts counts every message posted
   // The conference's HARLOW.HGH pointer as the postings leave it. It moves

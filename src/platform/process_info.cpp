@@ -1,7 +1,5 @@
 #include "platform/process_info.h"
 
-#include "platform/system.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +106,13 @@ std::string programSearchPlaces() {
 
 uint32_t effectiveUser() { return static_cast<uint32_t>(geteuid()); }
 uint32_t effectiveGroup() { return static_cast<uint32_t>(getegid()); }
+
+std::string absoluteHostPathOf(const std::string& dosPath) {
+  std::string path = hostPathOf(dosPath);
+  if (path.empty() || path[0] == '/') return path;
+  if (path.starts_with("./")) path.erase(0, 2);
+  return currentDirectory() + "/" + path;
+}
 
 int changeDirectory(const std::string& hostPath) { return chdir(hostPath.c_str()) == 0 ? 0 : errno; }
 

@@ -36,5 +36,9 @@ int changeDirectory(const std::string& hostPath);
 // path on the real disk, as the Linux system finds it, whatever system is
 // installed.
 std::string hostPathOf(const std::string& dosPath);
+// The same made absolute against the current directory, so that a line
+// names the file wherever it is read; empty when a directory on the way is
+// missing.
+std::string absoluteHostPathOf(const std::string& dosPath);
 
 }  // namespace platform

@@ -51,6 +51,16 @@ platform::DirectoryCheck judgeDirectory(const RunUser& runUser, const std::strin
   return {platform::DirectoryStatus::NotWritable, EACCES};
 }
 
+// Said after every fatal finding.
+constexpr char runWouldEndHere[] = " (a run would end here)";
+
+// The closing line's words for an exit code of the check.
+const char* verdictFor(int code) {
+  return code == 0   ? "a run would start cleanly (exit code 0)"
+         : code == 1 ? "a run would fail at start-up (exit code 1)"
+                     : "a run would pass over a link (exit code 3)";
+}
+
 class Checker {
  public:
   CheckReport report;
@@ -59,7 +69,7 @@ class Checker {
 
   void note(const std::string& text) { report.lines.push_back({Finding::Note, text}); }
   void passedOver(const std::string& text) { report.lines.push_back({Finding::PassedOver, text}); }
-  void fatal(const std::string& text) { report.lines.push_back({Finding::Fatal, text + " (a run would end here)"}); }
+  void fatal(const std::string& text) { report.lines.push_back({Finding::Fatal, text + runWouldEndHere}); }
 
   // False when the configuration cannot be read at all.
   bool configuration() {
@@ -216,7 +226,7 @@ class Checker {
 // A fault that some lower layer can only report through the fatal hook
 // (a path too long for Velmor) is one more finding, and the last.
 [[noreturn]] void checkFatalHandler(const char* message) {
-  std::printf("%s (a run would end here)\nharlow --check: a run would fail at start-up (exit code 1)\n", message);
+  std::printf("%s%s\nharlow --check: %s\n", message, runWouldEndHere, verdictFor(1));
   std::exit(1);
 }
 
@@ -251,9 +261,6 @@ int runConfigurationCheck() {
   CheckReport report = checkHarlowDirectory();
   for (const CheckLine& line : report.lines) std::printf("%s\n", line.text.c_str());
   int code = report.exitCode();
-  const char* verdict = code == 0 ? "a run would start cleanly (exit code 0)"
-                        : code == 1 ? "a run would fail at start-up (exit code 1)"
-                                    : "a run would pass over a link (exit code 3)";
-  std::printf("harlow --check: %s\n", verdict);
+  std::printf("harlow --check: %s\n", verdictFor(code));
   return code;
 }

@@ -20,10 +20,8 @@ std::string directoryProblem(const platform::DirectoryCheck& check) {
 }  // namespace
 
 std::string diskPath(const std::string& dosPath) {
-  std::string path = platform::hostPathOf(dosPath);
-  if (!path.empty() && path[0] == '/') return path;
-  if (path.rfind("./", 0) == 0) path.erase(0, 2);
-  return platform::currentDirectory() + "/" + path;
+  std::string path = platform::absoluteHostPathOf(dosPath);
+  return path.empty() ? platform::currentDirectory() + "/" : path;
 }
 
 std::optional<LinkFault> findLinkFault(const AreaLink& link, const std::string& mainDirectory, DirectoryJudge judge) {

@@ -9,7 +9,6 @@
 #include "base/fatal_error.h"
 #include "bbsdata/velmor_files.h"
 #include "bbsdata/record_file.h"
-#include "bbsdata/velmor_files.h"
 #include "bbsdata/high_pointer_file.h"
 #include "config/run_config.h"
 #include "display/message_box.h"

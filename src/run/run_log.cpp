@@ -1,6 +1,5 @@
 #include "run/run_log.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -64,7 +63,7 @@ void RunLog::open(const std::string& hostPath, const std::string& shownName) {
   std::vector<std::string> early;
   early.swap(early_);
   for (const std::string& line : early) {
-    if (!put(line)) return giveUp("cannot be written", errno);
+    if (!put(line)) return giveUp("cannot be written", file_->lastError());
   }
 }
 
@@ -100,7 +99,7 @@ void RunLog::write(const std::string& event) {
     early_.push_back(line);
     return;
   }
-  if (!put(line)) giveUp("cannot be written", errno);
+  if (!put(line)) giveUp("cannot be written", file_->lastError());
 }
 
 void RunLog::runStarted() {

@@ -13,11 +13,8 @@ void fatalSystemError(int error, const std::string& dosPath, const char* format,
   vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
   std::string message = withSystemReason(buffer, error);
-  // Absolute, so that the log says where the file lies wherever it is read;
-  // empty when a directory on the way is missing.
-  std::string diskPath = dosPath.empty() ? "" : platform::hostPathOf(dosPath);
-  if (diskPath.starts_with("./")) diskPath.erase(0, 2);
-  if (!diskPath.empty() && diskPath[0] != '/') diskPath = platform::currentDirectory() + "/" + diskPath;
+  // Empty when a directory on the way is missing, or no file is named.
+  std::string diskPath = dosPath.empty() ? "" : platform::absoluteHostPathOf(dosPath);
   fatalErrorAt(diskPath.c_str(), "%s", message.c_str());
 }
 
