@@ -3,7 +3,10 @@
 // standard input from /dev/null, standard output and standard error captured.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,5 +25,14 @@ ProcessResult runBuiltProgram(const std::string& program, const std::filesystem:
                               const std::string& extraPath = "", const std::vector<std::string>& arguments = {});
 
 inline std::string builtProgram(const std::string& name) { return std::string(HARLOW_BUILD_DIR) + "/" + name; }
+
+// A system account to run a program as an ordinary user (setpriv --reuid),
+// made with useradd the first time; nothing without root or when it cannot
+// be made.
+struct TestUser {
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+std::optional<TestUser> ordinaryUser(const std::string& name);
 
 }  // namespace testing_support

@@ -1,7 +1,8 @@
 // Shared helpers for the tests: a scratch directory that is the current
 // directory for the test's lifetime, a fatal hook that throws instead of
 // ending the process, short retries, the message a fatal error ends a call
-// with, whole-file reads and writes, and a time zone set for a while.
+// with, whole-file reads and writes, a tree's files by name, and a time
+// zone set for a while.
 #pragma once
 
 #include <stdlib.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -96,6 +98,19 @@ inline void writeWholeFile(const std::filesystem::path& path, const std::string&
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every regular file under root, by its path relative to root, with its
+// bytes; leaveOut, given that path, keeps out what a comparison must not
+// see (a log that tells the time, say).
+inline std::map<std::string, std::string> filesUnder(
+    const std::filesystem::path& root, const std::function<bool(const std::filesystem::path&)>& leaveOut = {}) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::filesystem::path name = entry.path().lexically_relative(root);
+    if (entry.is_regular_file() && !(leaveOut && leaveOut(name))) files[name.string()] = readWholeFile(entry.path());
+  }
+  return files;
 }
 
 // Sets TZ for the process while it lives; the C library reads it afresh.

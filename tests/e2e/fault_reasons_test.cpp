@@ -1,13 +1,11 @@
 // Every fatal message about a failed system call says why, after the text
 // it always had, and the log line adds where the file lies on disk. A file
 // that is there and will not open is never reported as missing.
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -33,17 +31,6 @@ using namespace velmor_fixture;
 namespace {
 
 constexpr const char* testUser = "harlowtest78";
-
-std::optional<uid_t> ordinaryUser() {
-  if (geteuid() != 0) return std::nullopt;
-  if (getpwnam(testUser) == nullptr) {
-    std::string command =
-        std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") + testUser + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return std::nullopt;
-  }
-  struct passwd* entry = getpwnam(testUser);
-  return entry ? std::optional<uid_t>(entry->pw_uid) : std::nullopt;
-}
 
 void buildTree(const fs::path& root, const std::string& velmor = "") {
   VelmorTree tree(root / "BBS");
@@ -136,14 +123,14 @@ TEST(FaultReasons, ALockThatNeverCameIsAReason) {
 // unreadable (0600) it is there, not missing; readable only (0644), the run
 // cannot take its lock and must not go on without one.
 TEST(FaultReasons, AHarlowCfgTheRunCannotWriteIsNeverCalledMissingNorRunWithoutItsLock) {
-  std::optional<uid_t> user = ordinaryUser();
+  std::optional<testing_support::TestUser> user = testing_support::ordinaryUser(testUser);
   if (!user) GTEST_SKIP() << "needs root and a test user (" << testUser << ") it can create";
   for (fs::perms mode : {fs::perms(0600), fs::perms(0644)}) {
     SCOPED_TRACE(static_cast<int>(mode));
     TempDir dir;
     buildTree(dir.path());
     fs::permissions(dir.path(), fs::perms(0755));
-    ASSERT_EQ(chown(dir.path().c_str(), *user, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chown(dir.path().c_str(), user->uid, static_cast<gid_t>(-1)), 0);
     fs::permissions(dir.path() / "HARLOW.CFG", mode);
     testing_support::ProcessResult result =
         runHarlow(dir.path(), {"setpriv", std::string("--reuid=") + testUser, std::string("--regid=") + testUser,

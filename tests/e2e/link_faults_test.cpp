@@ -27,13 +27,9 @@ testing_support::ProcessResult run(const fs::path& directory, const std::string&
   return runBuiltProgram(program, directory, HARLOW_BUILD_DIR);
 }
 
-// Every file under root (but the log, which tells the time) by its path.
+// Every file under root but the log, which tells the time.
 std::map<std::string, std::string> filesUnder(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file() && entry.path().filename() != "harlow.log")
-      files[entry.path().lexically_relative(root).string()] = readWholeFile(entry.path());
-  return files;
+  return testing_support::filesUnder(root, [](const fs::path& name) { return name.filename() == "harlow.log"; });
 }
 
 std::map<std::string, std::string> withPrefix(const std::map<std::string, std::string>& files, const std::string& prefix) {

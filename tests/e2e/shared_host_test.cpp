@@ -3,15 +3,12 @@
 // planted names among the stored messages. Each case is compared with a twin
 // tree without the hostile entry.
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -26,9 +23,11 @@
 #include "test_support.h"
 
 namespace fs = std::filesystem;
+using testing_support::ordinaryUser;
 using testing_support::readWholeFile;
 using testing_support::storedMessageBytes;
 using testing_support::TempDir;
+using testing_support::TestUser;
 using testing_support::writeWholeFile;
 using namespace velmor_fixture;
 
@@ -36,24 +35,6 @@ namespace {
 
 constexpr const char* testUser = "harlowtest17";
 const std::string secretMarker = "HARLOW-SECRET-MARKER-7f3a91";
-
-struct TestUser {
-  uid_t uid = 0;
-  gid_t gid = 0;
-};
-
-// The ordinary user the trees belong to, made once; nothing when it cannot be had.
-std::optional<TestUser> ordinaryUser() {
-  if (geteuid() != 0) return std::nullopt;
-  if (getpwnam(testUser) == nullptr) {
-    std::string command = std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") + testUser +
-                          " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return std::nullopt;
-  }
-  struct passwd* entry = getpwnam(testUser);
-  if (entry == nullptr) return std::nullopt;
-  return TestUser{entry->pw_uid, entry->pw_gid};
-}
 
 void chownTree(const fs::path& root, const TestUser& user) {
   ASSERT_EQ(lchown(root.c_str(), user.uid, user.gid), 0);
@@ -130,7 +111,7 @@ struct Hostile {
 };
 
 TEST(SharedHost, HostileEchoDirectoriesAreReadAsTheOwnerAndOnlyTheirFilesAreTaken) {
-  std::optional<TestUser> user = ordinaryUser();
+  std::optional<TestUser> user = ordinaryUser(testUser);
   if (!user) GTEST_SKIP() << "needs root and a test user (" << testUser << ") it can create";
 
   // Root's secret, in a directory anyone may pass through.

@@ -164,7 +164,9 @@ TEST(Inspect, NamesAttributesAndRefusesWhatIsNoStoredMessage) {
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_NE(result.output.find(c.output), std::string::npos) << result.output;
     EXPECT_NE(result.errors.find(c.errors), std::string::npos) << result.errors;
-    if (c.exitCode != 0) EXPECT_EQ(result.output, "");
+    if (c.exitCode != 0) {
+      EXPECT_EQ(result.output, "");
+    }
   }
 }
 

@@ -87,13 +87,9 @@ void copyTree(const fs::path& from, const fs::path& to) {
 
 // Every file a run can change, by its path under the tree, with its bytes.
 std::map<std::string, std::string> snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string name = fs::relative(entry.path(), root).string();
-    if (entry.is_directory() || name == "HARLOW.CFG" || name.ends_with(".IDX")) continue;
-    files[name] = readFile(entry.path());
-  }
-  return files;
+  return testing_support::filesUnder(root, [](const fs::path& name) {
+    return name == "HARLOW.CFG" || name.string().ends_with(".IDX");
+  });
 }
 
 struct Figures {

@@ -29,14 +29,6 @@ using testing_support::TempDir;
 
 namespace {
 
-// Every file under the directory with its bytes.
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = readFile(entry.path());
-  return files;
-}
-
 testing_support::ProcessResult runHarlow(const fs::path& directory) {
   return testing_support::runBuiltProgram("harlow", directory, HARLOW_BUILD_DIR);
 }
@@ -70,12 +62,12 @@ TEST(RunLock, ASecondRunIsRefusedAndAKilledRunDoesNotBlockTheNext) {
   ASSERT_TRUE(waitForFile(existing(dir.path(), "1.CRC")));
   first.killGroup(SIGSTOP);  // holds its lock, changes nothing meanwhile
 
-  std::map<std::string, std::string> before = snapshot(dir.path());
+  std::map<std::string, std::string> before = testing_support::filesUnder(dir.path());
   testing_support::ProcessResult second = runHarlow(dir.path());
   EXPECT_EQ(second.exitCode, 1);
   EXPECT_NE(second.output.find("Another Harlow run is working in this directory"), std::string::npos)
       << second.output;
-  EXPECT_EQ(snapshot(dir.path()), before) << "the refused run touched nothing";
+  EXPECT_EQ(testing_support::filesUnder(dir.path()), before) << "the refused run touched nothing";
 
   first.killGroup(SIGKILL);
   first.waitFor(10s);
